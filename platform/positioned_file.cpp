@@ -8,13 +8,28 @@
 
 namespace {
 
+// Regular files only: a named pipe would hold the open until a writer came
+// (for ever, for one named like a table), and a folder, device or socket
+// holds no records. The name is looked at before the open; since it may be
+// replaced in between, the open itself does not wait (O_NONBLOCK) and what
+// it opened is looked at again. The flag is then cleared, so that the
+// descriptor behaves as any other.
 bool open_with(const char* path, int flags, PositionedFile* file) {
+    file->descriptor = -1;
+    struct stat info {};
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
     int fd;
     do {
-        fd = open(path, flags | O_CLOEXEC);
+        fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    const int status = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return false;
+    }
     file->descriptor = fd;
-    return fd >= 0;
+    return true;
 }
 
 }  // namespace
@@ -60,11 +75,6 @@ int64_t positioned_file_size(PositionedFile file) {
     struct stat info {};
     if (fstat(file.descriptor, &info) != 0) return -1;
     return int64_t(info.st_size);
-}
-
-bool positioned_file_is_regular(PositionedFile file) {
-    struct stat info {};
-    return fstat(file.descriptor, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 void close_positioned_file(PositionedFile* file) {

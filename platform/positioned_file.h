@@ -12,6 +12,9 @@ struct PositionedFile {
     bool is_open() const { return descriptor >= 0; }
 };
 
+// Both opens take a regular file only: a folder, a named pipe, a device or a
+// socket under the name counts as no file, and the open never waits.
+
 // Opens the file for reading; false (and the handle left closed) on failure.
 bool open_positioned_file(const char* path, PositionedFile* file);
 
@@ -28,9 +31,6 @@ bool write_at(PositionedFile file, const void* buffer, size_t length, uint64_t o
 
 // The file's size in bytes, -1 when it can't be had.
 int64_t positioned_file_size(PositionedFile file);
-
-// Whether the open file is a regular file (not a folder, device or pipe).
-bool positioned_file_is_regular(PositionedFile file);
 
 // Closes an open file and marks the handle closed; nothing for a closed one.
 void close_positioned_file(PositionedFile* file);

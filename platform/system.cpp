@@ -82,6 +82,8 @@ bool folder_exists(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool folder_searchable(const std::string& path) { return folder_exists(path) && access(path.c_str(), X_OK) == 0; }
+
 void exit_now(int code) {
     std::fflush(nullptr);
     _exit(code);

@@ -40,6 +40,8 @@ std::string application_data_folder();
 std::string current_directory();
 
 bool folder_exists(const std::string& path);
+// A folder whose files this process may open by name (it may search it).
+bool folder_searchable(const std::string& path);
 
 // Ends the process at once with `code`: the C streams are flushed, then the
 // process leaves without exit handlers and static destructors, which other

@@ -155,6 +155,8 @@ void report_dropped(char* name, const char* why) {
 // still holds it on return. When a first open fails (perhaps for want of
 // file handles), every tablebase file is closed and the open tried once more;
 // when that fails too the part is dropped and its name left in *dropped.
+// A name that no longer holds a regular file (a named pipe put in the
+// table's place since the scan) fails to open, at once.
 bool open_part(TbTableSide& s, int part, char** dropped) {
     if (s.files[part].is_open()) return true;
     const char* name = s.part_names[part].load(std::memory_order_relaxed);

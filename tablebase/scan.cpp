@@ -1,10 +1,13 @@
 #include "tablebase/scan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/output.h"
 #include "platform/positioned_file.h"
+#include "platform/system.h"
 #include "tablebase/decoder.h"
 #include "tablebase/descriptor.h"
 #include "tablebase/index/index_functions.h"
@@ -56,15 +59,6 @@ int candidate_names(const char* folder, const TbDescriptor& d, int side, int par
     return count;
 }
 
-// Opens a table file; anything but a regular file (a folder named like a
-// table, say) counts as not found.
-bool open_table_file(const char* name, PositionedFile* file) {
-    if (!open_positioned_file(name, file)) return false;
-    if (positioned_file_is_regular(*file)) return true;
-    close_positioned_file(file);
-    return false;
-}
-
 // The message of a decompressor error's kind, printed before the program ends.
 void print_error_kind(int code) {
     switch (tb_error_kind(code)) {
@@ -101,6 +95,31 @@ TbDecoder* open_compressed(PositionedFile file, const TbDescriptor& d, int side,
     return decoder;
 }
 
+// A folder of the path that is missing or closed to this process would only
+// look empty, with every table in it silently unused: it is named once per
+// scan instead, and not searched.
+bool folder_usable(const char* folder) {
+    const std::string path = *folder != '\0' ? folder : ".";  // the working directory
+    const char* problem = !folder_exists(path) ? "not found" : !folder_searchable(path) ? "can't be read" : nullptr;
+    if (problem == nullptr) return true;
+    char line[FOLDER_CAPACITY + 64];
+    std::snprintf(line, sizeof(line), "info string tablebase folder %s: %s\n", problem, folder);
+    tb_info(line);
+    return false;
+}
+
+// Registers the tables found in one folder; the largest record number found.
+int scan_folder(const char* folder) {
+    int largest = 0;
+    for (int record = 1; record < TB_RECORD_COUNT; ++record) {
+        int found = register_tablebase_side(record, folder, 0);
+        if (!(tb_descriptors[size_t(record)].flags & TB_SYMMETRIC))
+            found = register_tablebase_side(record, folder, 1) | found;
+        if (found) largest = record;
+    }
+    return largest;
+}
+
 }  // namespace
 
 void tb_check_file_size(int record, int side, int part, uint64_t entries, const char* name) {
@@ -133,7 +152,9 @@ int register_tablebase_file(const char* folder, int record, int side, int part) 
     const int count = candidate_names(folder, d, side, part, names);
     PositionedFile file;
     int found = 0;
-    while (found < count && !open_table_file(names[found], &file)) ++found;
+    // Anything but a regular file under a name (a folder, a named pipe)
+    // counts as no file there, and is never waited on.
+    while (found < count && !open_positioned_file(names[found], &file)) ++found;
     if (found == count) return 0;
     const char* name = names[found];
 
@@ -175,12 +196,7 @@ int scan_tablebases(const char* folders) {
         while (*end != '\0' && *end != ',' && *end != ';') ++end;
         char folder[FOLDER_CAPACITY];
         std::snprintf(folder, sizeof(folder), "%.*s", int(end - piece), piece);
-        for (int record = 1; record < TB_RECORD_COUNT; ++record) {
-            int found = register_tablebase_side(record, folder, 0);
-            if (!(tb_descriptors[size_t(record)].flags & TB_SYMMETRIC))
-                found = register_tablebase_side(record, folder, 1) | found;
-            if (found && record > largest) largest = record;
-        }
+        if (folder_usable(folder)) largest = std::max(largest, scan_folder(folder));
         if (*end == '\0') break;
         piece = end + 1;
     }

@@ -1,8 +1,10 @@
 // The scan of the tablebase folders: every name under which a part of a
 // table may be stored is tried in each folder of "NalimovPath", and each file
 // found is checked (compressed header, block size, size against the table's
-// length) and registered. A file absent under every name is skipped; one that
-// is present but unreadable or of the wrong size ends the program.
+// length) and registered. A file absent under every name is skipped (a name
+// that holds no regular file, a named pipe say, counts as absent); one that
+// is present but unreadable or of the wrong size ends the program. A folder
+// that is not there, or may not be searched, is named in an "info string".
 #pragma once
 
 #include <cstdint>

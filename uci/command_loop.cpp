@@ -3,12 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "config/build_config.h"
+#include "platform/fatal_error.h"
 #include "platform/print.h"
-#include "platform/system.h"
 #include "search/driver.h"
 #include "search/threads.h"
 #include "uci/dispatch.h"
@@ -30,14 +29,37 @@ void setup_stdio() {
 
 int has_pending_input() { return input_line_ready(); }
 
-// Without its input the engine can never be told anything again: record the
-// loss beside the auto-save games and end the process.
-[[noreturn]] static void stdin_lost(int error) {
-    if (std::FILE* file = std::fopen(AUTOSAVE_FILE_NAME, "a+")) {
-        std::fprintf(file, "FATAL ERROR: stdin pipe gone errno=%d\n", error);
-        std::fclose(file);
+namespace {
+
+// The errno of the read that found the input gone (0 at a plain end), once
+// it has been found gone.
+int lost_input_error = -1;
+
+// Loss of input is the end of the run, but not of its work: no command
+// can come any more, so the line is taken as "quit", which stops a running
+// search (its move is booked as after any stop) and ends the game (book
+// learning, the saved game); the shutdown then saves the learning file. The
+// loss itself is recorded after that, by record_lost_input.
+void take_lost_input_as_quit(int error) {
+    lost_input_error = error;
+    std::strcpy(command_line, "quit");
+}
+
+}  // namespace
+
+int record_lost_input() {
+    if (lost_input_error < 0) return 0;
+    char line[64];
+    std::snprintf(line, sizeof(line), "FATAL ERROR: stdin pipe gone errno=%d\n", lost_input_error);
+    // Beside the other fatal failures, and beside the saved games in the
+    // working directory, where the interface's user looks for them.
+    for (const char* name : {DEBUG_LOG_FILE_NAME, AUTOSAVE_FILE_NAME}) {
+        if (std::FILE* file = std::fopen(name, "a+")) {
+            std::fputs(line, file);
+            std::fclose(file);
+        }
     }
-    exit_now(-1);
+    return LOST_INPUT_EXIT_CODE;
 }
 
 void process_input() {
@@ -48,7 +70,7 @@ void process_input() {
         } else {
             size_t length = 0;
             InputStatus status = input_read_line(command_line, &length);
-            if (status == InputStatus::END) stdin_lost(input_error());
+            if (status == InputStatus::END) take_lost_input_as_quit(input_error());
             if (status == InputStatus::TOO_LONG) {
                 command_line[0] = '\0';
                 have_line = false;

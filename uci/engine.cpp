@@ -54,7 +54,7 @@ int engine_main(int argc, char** argv) {
 
     run_command_loop();
     engine_shutdown();
-    return 0;
+    return record_lost_input();
 }
 
 int engine_startup() {

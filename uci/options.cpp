@@ -238,6 +238,11 @@ void set_option(const char* text) {
         if (path && std::strlen(path) < NALIMOV_PATH_CAPACITY) {
             std::strcpy(nalimov_path, path);
             init_tablebases(1);
+        } else if (path) {
+            // Cut short, its last folder would be another one: the path is
+            // not taken, the old one stays, and the interface hears why.
+            uci_print("info string NalimovPath not taken: %zu characters, at most %d\n", std::strlen(path),
+                      NALIMOV_PATH_CAPACITY - 1);
         }
     } else if (named("UCI_ShowCurrLine")) {
         set_book_bit(BO_SHOW_CURR_LINE, check_value(option_value(cursor)));

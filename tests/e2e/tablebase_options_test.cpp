@@ -1,7 +1,8 @@
 // The tablebase options as an interface uses them: "NalimovPath" rescans the
-// folders, "NalimovCache" rebuilds the cache, a folder named like a table is
-// no table, and a table file of the wrong size ends the program with its
-// message in "debug.txt".
+// folders (a folder that is not there, or a path too long to take, is
+// named), "NalimovCache" rebuilds the cache, a folder or a named pipe named
+// like a table is no table, and a table file of the wrong size ends the
+// program with its message in "debug.txt".
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -31,18 +32,22 @@ void write_kqk(const TempDir& dir, size_t entries) { write_file(dir.file("kqk.nb
 
 TEST_F(TablebaseOptions, PathAndCache) {
     write_kqk(tables_, 25629);
-    engine_.send("setoption name NalimovPath value " + tables_.path());
+    // A folder that is not there is named; the next one is scanned.
+    const std::string path = "/nonexistent/tables;" + tables_.path();
+    engine_.send("setoption name NalimovPath value " + path);
+    EXPECT_EQ(engine_.read_line(), "info string tablebase folder not found: /nonexistent/tables");
     EXPECT_EQ(engine_.read_line(), "info string TBS 3 pieces 32Mb cache");
     engine_.send("setoption name NalimovCache value 8");
     EXPECT_EQ(engine_.read_line(), "info string TBS 3 pieces 8Mb cache");
     engine_.send("setoption name NalimovCache value 512");  // above the accepted range: ignored
-    engine_.send("setoption name NalimovPath value " + std::string(255, 'x'));  // too long: ignored
+    engine_.send("setoption name NalimovPath value " + std::string(255, 'x'));  // too long: not taken, and said
+    EXPECT_EQ(engine_.read_line(), "info string NalimovPath not taken: 255 characters, at most 254");
     engine_.send("isready");
     EXPECT_EQ(engine_.read_line(), "readyok");
     engine_.send("uci");
     auto lines = engine_.read_until("uciok");
     bool shown = false;
-    for (const std::string& line : lines) shown = shown || line == "option name NalimovPath type string default " + tables_.path();
+    for (const std::string& line : lines) shown = shown || line == "option name NalimovPath type string default " + path;
     EXPECT_TRUE(shown);
     engine_.send("quit");
     EXPECT_EQ(engine_.wait_exit(), 0);
@@ -56,6 +61,38 @@ TEST_F(TablebaseOptions, AFolderNamedLikeATableIsNoTable) {
     EXPECT_EQ(engine_.read_line(), "readyok");
     engine_.send("quit");
     EXPECT_EQ(engine_.wait_exit(), 0);
+}
+
+// A named pipe called like a table, in the working folder (where the tables
+// are looked for at start-up) and in a folder of the path: an open of it
+// would wait for a writer for ever. The scans go past it and find the table
+// of the other side to move beside it.
+TEST(TablebaseNames, ANamedPipeCalledLikeATableHoldsNothingUp) {
+    auto pipe_and_table = [](const std::string& folder) {
+        ASSERT_EQ(mkfifo((folder + "/kqk.nbb").c_str(), 0644), 0);
+        write_file(folder + "/kqk.nbw", std::string(25629, '\0'));  // the queen's side to move: all draws
+    };
+    EngineEnvironment environment;
+    environment.prepare = pipe_and_table;
+    EngineProcess engine(MORVAX_SP_PATH, environment);
+    engine.send("uci");
+    ASSERT_FALSE(engine.read_until("uciok", 20000).empty()) << "start-up held by the pipe";
+    // The lone king's moves lead to positions of the table found at start-up.
+    engine.send("position fen 8/8/8/4k3/8/8/8/K6Q b - - 0 1");
+    engine.send("go depth 2");
+    std::string last_depth_line;
+    while (std::optional<std::string> line = engine.read_line(20000)) {
+        if (line->rfind("info depth", 0) == 0) last_depth_line = *line;
+        if (line->rfind("bestmove", 0) == 0) break;
+    }
+    EXPECT_NE(last_depth_line.find(" tbhits "), std::string::npos) << last_depth_line;
+
+    TempDir tables;
+    pipe_and_table(tables.path());
+    engine.send("setoption name NalimovPath value " + tables.path());
+    EXPECT_EQ(engine.read_line(), "info string TBS 3 pieces 32Mb cache");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
 }
 
 // Every line up to the best move of a fixed-depth search.

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,27 @@ TEST_F(CacheTest, DeletedFileFailsOnceAndForAll) {
     tb_encoder::write_bytes(path, numbered_blocks(2, 1));  // back again: not looked at
     EXPECT_EQ(tb_cache_read(KQK, 0, 1, 0), TB_CACHE_NO_VALUE);
     EXPECT_EQ(printed, "info string tablebase file " + path + " can't be opened: no longer used\n");
+}
+
+TEST_F(CacheTest, ANameThatNoLongerHoldsAFileFailsAtOnce) {
+    // The file goes after the scan and something else takes its name; a
+    // named pipe there would hold the re-open (and the search) for good.
+    const int records[] = {KQK, 4, 3, 2};
+    static_assert(std::size(records) == std::size(tb_test::EVERY_NOT_A_FILE));
+    std::vector<std::string> paths;
+    for (const int record : records) paths.push_back(attach_plain(record, 0, 0, numbered_blocks(2, 1)));
+    start();
+    const PrintedLines lines;
+    std::string expected;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(tb_test::not_a_file_name(tb_test::EVERY_NOT_A_FILE[i]));
+        std::remove(paths[i].c_str());
+        ASSERT_TRUE(tb_test::make_not_a_file(paths[i], tb_test::EVERY_NOT_A_FILE[i]));
+        EXPECT_EQ(tb_cache_read(records[i], 0, 0, 0), TB_CACHE_NO_VALUE);
+        EXPECT_EQ(tb_side_has_part(records[i], 0, 1), 0);
+        expected += "info string tablebase file " + paths[i] + " can't be opened: no longer used\n";
+    }
+    EXPECT_EQ(printed, expected);
 }
 
 TEST_F(CacheTest, PlainFileBeyondFourGigabytes) {

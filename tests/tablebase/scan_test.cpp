@@ -147,16 +147,45 @@ TEST_F(ScanTest, CompressedContentUnderThePlainName) {
     EXPECT_NE(tb_table_sides[KQK][0].decoders[0], nullptr) << "read through the decompressor, not raw";
 }
 
-TEST_F(ScanTest, AFolderNamedLikeATableIsNotFound) {
-    // kqk side 0: a folder under the plain name, the table under the next.
-    ASSERT_EQ(mkdir(dir_.file("kqk.nbw").c_str(), 0755), 0);
-    write_compressed(dir_.file("kqk.nbw.emd"), length(KQK, 0));
-    // krk side 1: folders under its names and nothing else.
-    ASSERT_EQ(mkdir(dir_.file("krk.nbb").c_str(), 0755), 0);
-    ASSERT_EQ(mkdir(dir_.file("krk.nbb.emd").c_str(), 0755), 0);
-    EXPECT_EQ(scan(dir_.path()), 3);
-    EXPECT_EQ(registered(KQK, 0), dir_.file("kqk.nbw.emd"));
-    EXPECT_EQ(registered(KRK, 1), "");
+TEST_F(ScanTest, NamesThatHoldNoRegularFileAreNotFoundAndNeverWaitedOn) {
+    // A named pipe would hold an open until a writer came: the scan (at
+    // start-up, in the working folder) would never end.
+    for (const tb_test::NotAFile kind : tb_test::EVERY_NOT_A_FILE) {
+        SCOPED_TRACE(tb_test::not_a_file_name(kind));
+        TempDir folder;
+        // kqk side 0: not a file under the plain name, the table under the next.
+        ASSERT_TRUE(tb_test::make_not_a_file(folder.file("kqk.nbw"), kind));
+        write_compressed(folder.file("kqk.nbw.emd"), length(KQK, 0));
+        // krk side 1: nothing else under its first two names.
+        ASSERT_TRUE(tb_test::make_not_a_file(folder.file("krk.nbb"), kind));
+        ASSERT_TRUE(tb_test::make_not_a_file(folder.file("krk.nbb.emd"), kind));
+        // kpk side 0: a link to a table is the table.
+        write_plain(folder.file("table"), length(KPK, 0));
+        ASSERT_EQ(symlink(folder.file("table").c_str(), folder.file("kpk.nbw").c_str()), 0);
+        EXPECT_EQ(scan(folder.path()), 3);
+        EXPECT_EQ(registered(KQK, 0), folder.file("kqk.nbw.emd"));
+        EXPECT_EQ(registered(KRK, 1), "");
+        EXPECT_EQ(registered(KPK, 0), folder.file("kpk.nbw"));
+    }
+    EXPECT_EQ(printed, "");
+}
+
+TEST_F(ScanTest, AFolderThatIsNotThereOrClosedIsNamedOncePerScan) {
+    write_plain(dir_.file("kqk.nbw"), length(KQK, 0));
+    write_plain(dir_.file("file"), 10);
+    EXPECT_EQ(scan("/nonexistent/tables;" + dir_.path() + ";" + dir_.file("file")), 3);
+    EXPECT_EQ(registered(KQK, 0), dir_.file("kqk.nbw")) << "the folders after it are still scanned";
+    EXPECT_EQ(printed, "info string tablebase folder not found: /nonexistent/tables\n"
+                       "info string tablebase folder not found: " + dir_.file("file") + "\n");
+
+    // A folder this process may not search looks empty; it is named instead.
+    // Rights do not hold back the superuser: nothing to see then.
+    if (geteuid() == 0) return;
+    printed.clear();
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0), 0);
+    EXPECT_EQ(scan(dir_.path()), 0);
+    chmod(dir_.path().c_str(), 0755);
+    EXPECT_EQ(printed, "info string tablebase folder can't be read: " + dir_.path() + "\n");
 }
 
 TEST_F(ScanTest, AnotherProgramsBannerIsReadAndProbed) {

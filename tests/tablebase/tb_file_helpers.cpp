@@ -1,5 +1,10 @@
 #include "tb_file_helpers.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace tb_test {
@@ -47,6 +52,36 @@ std::vector<uint8_t> with_banner(std::vector<uint8_t> file, const char* text) {
     for (size_t i = 0; i < size_t(TB_BANNER_SIZE); ++i) file[i] = i < length ? uint8_t(text[i]) : 0;
     tb_encoder::refresh_header_crc(file);
     return file;
+}
+
+const char* not_a_file_name(NotAFile kind) {
+    switch (kind) {
+        case NotAFile::NAMED_PIPE: return "a named pipe";
+        case NotAFile::FOLDER: return "a folder";
+        case NotAFile::SOCKET: return "a socket";
+        case NotAFile::DANGLING_LINK: return "a link to nothing";
+    }
+    return "?";
+}
+
+bool make_not_a_file(const std::string& path, NotAFile kind) {
+    switch (kind) {
+        case NotAFile::NAMED_PIPE: return mkfifo(path.c_str(), 0644) == 0;
+        case NotAFile::FOLDER: return mkdir(path.c_str(), 0755) == 0;
+        case NotAFile::DANGLING_LINK: return symlink((path + ".gone").c_str(), path.c_str()) == 0;
+        case NotAFile::SOCKET: {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            if (path.size() >= sizeof(address.sun_path)) return false;
+            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (fd < 0) return false;
+            const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+            close(fd);  // the name stays
+            return bound;
+        }
+    }
+    return false;
 }
 
 OpenFile::OpenFile(const std::string& path) { open_positioned_file(path.c_str(), &file_); }

@@ -22,6 +22,14 @@ std::vector<uint8_t> random_bytes(size_t size, uint32_t seed);
 constexpr const char* OTHER_BANNER = "Endgame table written by some other program, 2 Mar 1999 (c) xyz";
 std::vector<uint8_t> with_banner(std::vector<uint8_t> file, const char* text = OTHER_BANNER);
 
+// Names that hold no regular file, as a folder of tables may have them.
+enum class NotAFile { NAMED_PIPE, FOLDER, SOCKET, DANGLING_LINK };
+inline constexpr NotAFile EVERY_NOT_A_FILE[] = {NotAFile::NAMED_PIPE, NotAFile::FOLDER, NotAFile::SOCKET,
+                                                NotAFile::DANGLING_LINK};
+const char* not_a_file_name(NotAFile kind);
+// Makes one at `path`; false when it could not be made.
+bool make_not_a_file(const std::string& path, NotAFile kind);
+
 // An open file; closed when the object goes.
 class OpenFile {
 public:
