@@ -104,4 +104,51 @@ TEST_F(PositionCommands, Chess960CastlingIsPlayedAndTheOtherSideAnswers) {
     }
 }
 
+// The last depth line's depth, score and line, and the best move: the answer
+// of a search, without the figures that the kept tables may change.
+std::string answer_of(const std::vector<std::string>& lines) {
+    std::string depth_line;
+    for (const std::string& line : lines)
+        if (line.rfind("info depth", 0) == 0) depth_line = line;
+    std::smatch found;
+    std::regex_search(depth_line, found, std::regex("depth (\\d+) .*(score .*)"));
+    return (found.size() > 2 ? found[1].str() + " " + found[2].str() : depth_line) + " / " +
+           (lines.empty() ? std::string() : lines.back());
+}
+
+// A root searched right after the same placement with the other side to move
+// (as in analysis, where the side alternates) gives the answer of a fresh
+// search, with the evaluation cache kept: the entries made for the other
+// side, and under another playing style and swindle setting, are not read
+// back. "ucinewgame" empties every table before the fresh search. At depth
+// 2 the two searches share no position, so only those entries could make a
+// difference.
+TEST_F(PositionCommands, ARootAfterTheOtherSidesRootGetsTheFreshAnswer) {
+    struct Case {
+        const char* fen;                    // White to move; the other root has Black to move
+        std::vector<std::string> before;    // settings for the other side's search
+        std::vector<std::string> after;     // and back
+    };
+    const char* const fen = "r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
+    const Case cases[] = {
+        {fen, {}, {}},
+        {fen,
+         {"setoption name Playing Style value Aggressive", "setoption name Swindle Opponent value false"},
+         {"setoption name Playing Style value Active", "setoption name Swindle Opponent value true"}},
+    };
+    for (const Case& c : cases) {
+        const std::string root = std::string("position fen ") + c.fen;
+        std::string other = root;
+        other.replace(other.find(" w "), 3, " b ");
+        const std::string fresh = answer_of(search({"ucinewgame", root}, "depth 2"));
+        std::vector<std::string> first = {"ucinewgame"};
+        first.insert(first.end(), c.before.begin(), c.before.end());
+        first.push_back(other);
+        search(first, "depth 2");
+        std::vector<std::string> second = c.after;
+        second.push_back(root);
+        EXPECT_EQ(answer_of(search(second, "depth 2")), fresh) << c.fen;
+    }
+}
+
 }  // namespace

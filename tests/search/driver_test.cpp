@@ -243,4 +243,47 @@ TEST_F(DriverTest, TheEvaluationCacheAgesWhenTheTablesChange) {
     EXPECT_NE(eval_cache_age, first);
 }
 
+// The age follows every value the evaluation fixes for a search, not the
+// tables alone: the root side to move (in a rook ending past the opening,
+// where the tables are the same for both), the playing style, the
+// Hyper-Modern and swindle settings and the draw value. Each change ages
+// the cache, so does the change back, and a search of the same root with
+// nothing changed keeps the age.
+TEST_F(DriverSearchesTest, TheEvaluationCacheAgesWithEveryInputOfTheEvaluation) {
+    struct Case {
+        const char* change;   // a "setoption", or another position of the same root
+        const char* restore;  // its undoing
+    };
+    const char* const white = "position fen 8/5k2/8/3P4/8/2K5/6r1/3R4 w - - 0 30";
+    const char* const black = "position fen 8/5k2/8/3P4/8/2K5/6r1/3R4 b - - 0 30";
+    const Case cases[] = {
+        {black, white},
+        {"setoption name Playing Style value Solid", "setoption name Playing Style value Active"},
+        {"setoption name Playing Style value Aggressive", "setoption name Playing Style value Active"},
+        {"setoption name Hyper-Modern Play value false", "setoption name Hyper-Modern Play value true"},
+        {"setoption name Swindle Opponent value false", "setoption name Swindle Opponent value true"},
+        {"setoption name Morvax Draw Value value 50", "setoption name Morvax Draw Value value 0"},
+    };
+    OutputCapture output;
+    auto search = [] {
+        dispatch_command("go depth 2");
+        return eval_cache_age;
+    };
+    dispatch_command(white);
+    search();
+    for (const Case& c : cases) {
+        dispatch_command(white);
+        const uint8_t before = search();
+        EXPECT_EQ(search(), before) << c.change;
+        dispatch_command(c.change);
+        if (c.change != black) dispatch_command(white);
+        const uint8_t changed = search();
+        EXPECT_NE(changed, before) << c.change;
+        EXPECT_EQ(search(), changed) << c.change;
+        dispatch_command(c.restore);
+        if (c.restore != white) dispatch_command(white);
+        EXPECT_NE(search(), changed) << c.restore;
+    }
+}
+
 }  // namespace
