@@ -182,28 +182,40 @@ TEST_F(DriverSearchesTest, EveryGoStartsThePerSearchValuesAfresh) {
 
 // The opening's time bonus counts from the engine's first search of a game:
 // a new game, announced by "ucinewgame" or found by "position", starts that
-// count again; the same game keeps it.
+// count again; the same game keeps it. A "position" whose moves do not
+// continue the game held is a new game whatever the old one's length: a
+// short analysis of a FEN, or the same start with other moves.
 TEST_F(DriverSearchesTest, TheFirstSearchOfEveryGameIsKnownAsSuch) {
     struct Case {
+        const char* first;    // the first game's position, searched
         const char* between;  // a command before the second game's position, or none
         const char* position;
-        int book_exit_ply;
+        int book_exit_ply;    // the second search's game ply - 2 when it is a game's first
     };
+    const char* const opening = "position startpos moves e2e4 e7e5";
+    const char* const analysis = "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
     const Case cases[] = {
-        {nullptr, "position startpos moves e2e4 e7e5 g1f3 b8c6", 1},  // the first game goes on
-        {"ucinewgame", "position startpos moves e2e4 e7e5 g1f3 b8c6", 3},
-        {nullptr, "position startpos moves d2d4 d7d5 c2c4 e7e6", 3},  // another game's moves
+        {opening, nullptr, "position startpos moves e2e4 e7e5 g1f3 b8c6", 1},  // the first game goes on
+        {opening, "ucinewgame", "position startpos moves e2e4 e7e5 g1f3 b8c6", 3},
+        {opening, nullptr, "position startpos moves d2d4 d7d5 c2c4 e7e6", 3},  // another game's moves
+        {analysis, nullptr, "position startpos moves e2e4 e7e5 g1f3 b8c6", 3},
+        {analysis, nullptr, "position startpos moves e2e4 e7e5", 1},
+        {analysis, nullptr, "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5 g1f3",
+         0},  // the analysis goes on
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6", nullptr, "position startpos moves e2e4 e7e5 g1f3 g8f6 f1c4 f8c5",
+         5},
     };
     OutputCapture output;
     for (const Case& c : cases) {
         dispatch_command("ucinewgame");
-        dispatch_command("position startpos moves e2e4 e7e5");
+        dispatch_command(c.first);
         dispatch_command("go depth 1");
-        EXPECT_EQ(last_book_ply, 1);
+        const int first_exit = last_book_ply;
         if (c.between) dispatch_command(c.between);
         dispatch_command(c.position);
         dispatch_command("go depth 1");
-        EXPECT_EQ(last_book_ply, c.book_exit_ply) << (c.between ? c.between : "") << " " << c.position;
+        EXPECT_EQ(last_book_ply, c.book_exit_ply == 0 ? first_exit : c.book_exit_ply)
+            << c.first << " / " << (c.between ? c.between : "") << " / " << c.position;
     }
 }
 
