@@ -17,6 +17,7 @@ int node_rate_limit = 0;
 int tablebase_level = 4;
 int selectivity_scale = 256;
 int multi_pv = 1;
+bool uci_chess960 = false;
 
 int nalimov_cache_bytes = 0x2000000;
 char nalimov_path[NALIMOV_PATH_CAPACITY] = "";

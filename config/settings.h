@@ -60,6 +60,11 @@ extern int node_rate_limit;     // 0 = none
 extern int tablebase_level;     // 0..7
 extern int selectivity_scale;   // 256 = normal
 extern int multi_pv;            // 1..127
+// UCI_Chess960: the interface writes castling as the king taking its own
+// rook, in every start position (the standard one included). Whether the
+// game itself follows the Chess960 castling rules is told by its set-up
+// (EF_CHESS960); this only widens what move text is read as castling.
+extern bool uci_chess960;
 
 // The settings a search reads back to their defaults, the thread count to
 // the maximum.

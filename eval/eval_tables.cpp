@@ -3,8 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/settings.h"
 #include "eval/eval_cache.h"
 #include "eval/material.h"
+#include "eval/positional.h"
+#include "eval/root_state.h"
 #include "eval/square_rows.h"
 #include "position/attack_units.h"
 #include "position/geometry.h"
@@ -79,29 +82,52 @@ void set_king_wings(const Position* root) {
     }
 }
 
-// What the evaluation of a position reads besides the position itself, as
-// the last preparation left it: a cached evaluation is only as good as the
-// tables it was made with.
-struct PreparedTables {
+// What the evaluation of a position reads besides the position itself and
+// fixes for a whole search, as the last preparation left it: a cached
+// evaluation is only as good as every value it was made with. Besides the
+// tables built here, the root preparation's values: the playing style's
+// shifts and favoured side (hanging pieces, passed-pawn threats, king
+// safety); the root side to move (the shut-in bishop's penalty, and the
+// Hyper-Modern pawn weight); the draw scores (a drawn ending or a drawn
+// material scores the draw value of the side to move); the root material
+// (Swindle Opponent's drawish ending held from the root, an advantage won in
+// the search); and the two settings the terms read, Hyper-Modern Play and
+// Swindle Opponent. The tablebase settings are left out: a tablebase result
+// is found before the cache is asked and never stored in it.
+struct PreparedEvaluation {
     PieceSquareTable square_tables;
     const int8_t* drive;
     uint8_t wing[2];
     uint8_t far_wing[2];
     uint8_t shift[2];
+    uint8_t threat_shift[2];
+    uint8_t style_side;
+    int root_side;
+    int draw[2];
+    int material[2];
+    uint32_t settings;
 
-    bool operator==(const PreparedTables&) const = default;
+    bool operator==(const PreparedEvaluation&) const = default;
 };
-PreparedTables last_prepared{};
+PreparedEvaluation last_prepared{};
 
-PreparedTables current_tables() {
-    PreparedTables t{};
+constexpr uint32_t EVALUATION_SETTINGS = EF_HYPER_MODERN | EF_SWINDLE;
+
+PreparedEvaluation current_evaluation() {
+    PreparedEvaluation t{};
     std::memcpy(t.square_tables, piece_square_table, sizeof(piece_square_table));
     t.drive = king_drive_table;
     for (int side = WHITE; side <= BLACK; ++side) {
         t.wing[side] = king_wing[side];
         t.far_wing[side] = far_wing_files[side];
         t.shift[side] = hanging_shift[side];
+        t.threat_shift[side] = threat_shift[side];
+        t.draw[side] = draw_score[side];
+        t.material[side] = root_material[side];
     }
+    t.style_side = playing_style_side;
+    t.root_side = root_side_to_move;
+    t.settings = search_flags & EVALUATION_SETTINGS;
     return t;
 }
 
@@ -196,9 +222,10 @@ void prepare_evaluation(Position* root) {
     }
 
     // The tables change with the root's phase, pawns, kings and development,
-    // not only with its material: every change retires the cached
-    // evaluations made with the old ones.
-    const PreparedTables now = current_tables();
+    // not only with its material, and the root's side, the settings and the
+    // draw value change what the terms make of the same position: every
+    // change retires the cached evaluations made with the old ones.
+    const PreparedEvaluation now = current_evaluation();
     if (!(now == last_prepared)) {
         last_prepared = now;
         advance_eval_cache_age();

@@ -59,8 +59,10 @@ void clear_move_gain_table();
 
 // Builds every table above (but the move-gain table and the hanging shifts)
 // from the root position, whose phase fields eval_material has just set;
-// advances the evaluation cache's age when they (or the hanging shifts)
-// differ from the last preparation's.
+// advances the evaluation cache's age when they, or any other value the
+// evaluation fixes for the search (the root preparation's: playing style,
+// root side, draw scores, root material, the settings the terms read), differ
+// from the last preparation's. Called after the root preparation has set them.
 void prepare_evaluation(Position* root);
 
 // The piece-square tables of all kinds, mirrored, with the development

@@ -106,6 +106,46 @@ void play_position_moves(const char* cursor) {
     }
 }
 
+// The game the search driver's per-game state belongs to (the first search
+// of a game, the last search's final score): the position the last
+// "position" set up, by its key, and the move words played on it, each
+// followed by one blank.
+struct HeldGame {
+    bool known = false;
+    uint32_t key_lo = 0, key_hi = 0;
+    std::string moves;
+};
+HeldGame held_game;
+
+std::string move_words(const char* cursor) {
+    std::string words;
+    for (Word word = take_word(&cursor); word.length; word = take_word(&cursor)) {
+        words.append(word.text, word.length);
+        words += ' ';
+    }
+    return words;
+}
+
+// A "position" continues the game held when it sets up the same start
+// position (the same key: placement, side to move, castling rights and en
+// passant; the move counters of a FEN aside) and the moves held are the first
+// words of its own list, or when it names no start and only adds moves to
+// the current game. Any other "position" is a new game for the driver, be
+// the old one long or short: an analysis of a FEN and a game from the start
+// position sent without "ucinewgame" are two games, and so are a game and
+// the same start with other moves. The comparison is of the texts sent, not
+// of the game history, which drops its oldest plies in a long game.
+void follow_game_held(bool set_up, const std::string& moves) {
+    if (!set_up) {
+        held_game.moves += moves;
+        return;
+    }
+    const bool same_start = held_game.known && held_game.key_lo == main_position.key_lo &&
+                            held_game.key_hi == main_position.key_hi;
+    if (!same_start || moves.compare(0, held_game.moves.size(), held_game.moves) != 0) forget_game_searches();
+    held_game = HeldGame{true, main_position.key_lo, main_position.key_hi, moves};
+}
+
 int handle_position(const char* text) {
     if (search_running()) return COMMAND_BUSY;
 
@@ -125,8 +165,10 @@ int handle_position(const char* text) {
     previous_position_text = text;
 
     const char* cursor = text;
+    bool set_up = false;
     if (match_keyword("startpos", &cursor)) {
         start_new_game();
+        set_up = true;
     } else if (match_keyword("fen", &cursor)) {
         cursor = skip_separators(cursor);
         const char* reason = nullptr;
@@ -134,10 +176,13 @@ int handle_position(const char* text) {
             uci_print("info string invalid FEN (%s), position and moves ignored\n", reason ? reason : "refused");
             return COMMAND_HANDLED;
         }
+        set_up = true;
         cursor = std::strstr(cursor, "moves");
-        if (!cursor) return COMMAND_HANDLED;
+        if (!cursor) cursor = "";
     }
-    if (match_keyword("moves", &cursor)) play_position_moves(cursor);
+    const bool moves_given = match_keyword("moves", &cursor);
+    follow_game_held(set_up, moves_given ? move_words(cursor) : std::string());
+    if (moves_given) play_position_moves(cursor);
     return COMMAND_HANDLED;
 }
 

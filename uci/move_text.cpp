@@ -55,6 +55,25 @@ Move castling_text_move(const char* text, size_t length) {
     return encode_move(king, to, MK_CASTLING);
 }
 
+// With UCI_Chess960 the interface writes castling as the king taking its own
+// rook in every start position, also where the game follows the standard
+// rules (the standard array, and any start with the king on e and the rooks
+// in the corners): there that text names the standard castling move, the
+// king to the g- or c-file. In a Chess960 set-up the king-takes-rook move is
+// the move's own form and needs no translation. Whether the castling is
+// allowed is left to validate_move, as for every other text.
+Move rook_capture_castling(int origin, int target) {
+    const Position& pos = main_position;
+    if (!uci_chess960 || (search_flags & EF_CHESS960)) return NO_MOVE;
+    const int side = pos.side;
+    if (pos.kind[origin] != KING || pos.colour[origin] != side || pos.kind[target] != ROOK ||
+        pos.colour[target] != side || rank_of(origin) != rank_of(target))
+        return NO_MOVE;
+    const bool h_side = target > origin;
+    if (target != castle_rook_squares[h_side ? CASTLE_H_SIDE : CASTLE_A_SIDE][side]) return NO_MOVE;
+    return encode_move(origin, square_at(h_side ? 6 : 2, rank_of(origin)), MK_CASTLING);
+}
+
 }  // namespace
 
 Move parse_move_text(const char* text) {
@@ -100,6 +119,8 @@ Move parse_move_text(const char* text) {
     if (hint_flags == (SAN_FILE_GIVEN | SAN_RANK_GIVEN)) {
         origin = square_at(hint_file, hint_rank);
         if (kind != PAWN && pos.kind[origin] != kind) return NO_MOVE;
+        if (promotion == 0)
+            if (Move castling = rook_capture_castling(origin, target)) return castling;
     } else if (kind == PAWN && pos.kind[target] == NO_KIND && (game_ep_square == 0 || target != game_ep_square) &&
                (!(hint_flags & SAN_FILE_GIVEN) || hint_file == file_of(target)) && !(hint_flags & SAN_RANK_GIVEN)) {
         // A pawn push: the pawn one square behind the target, else two. (An

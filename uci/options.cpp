@@ -263,7 +263,9 @@ void set_option(const char* text) {
     } else if (named("CPU Usage")) {
         if (number_value(option_value(cursor), 1, 100, &number)) idle_percent = 100 - number;
     } else if (named("UCI_Chess960")) {
-        // Chess960 castling is told by the positions themselves.
+        // The castling rules are told by the positions themselves; the
+        // option only says how the interface writes castling.
+        if (int on = check_value(option_value(cursor)); on >= 0) uci_chess960 = on == 1;
     } else if (named("GUI Time Lag")) {
         set_engine_bit(EF_GUI_TIME_LAG, check_value(option_value(cursor)));
     } else if (named("Threads") || named("Core Threads")) {

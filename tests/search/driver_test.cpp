@@ -182,28 +182,40 @@ TEST_F(DriverSearchesTest, EveryGoStartsThePerSearchValuesAfresh) {
 
 // The opening's time bonus counts from the engine's first search of a game:
 // a new game, announced by "ucinewgame" or found by "position", starts that
-// count again; the same game keeps it.
+// count again; the same game keeps it. A "position" whose moves do not
+// continue the game held is a new game whatever the old one's length: a
+// short analysis of a FEN, or the same start with other moves.
 TEST_F(DriverSearchesTest, TheFirstSearchOfEveryGameIsKnownAsSuch) {
     struct Case {
+        const char* first;    // the first game's position, searched
         const char* between;  // a command before the second game's position, or none
         const char* position;
-        int book_exit_ply;
+        int book_exit_ply;    // the second search's game ply - 2 when it is a game's first
     };
+    const char* const opening = "position startpos moves e2e4 e7e5";
+    const char* const analysis = "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
     const Case cases[] = {
-        {nullptr, "position startpos moves e2e4 e7e5 g1f3 b8c6", 1},  // the first game goes on
-        {"ucinewgame", "position startpos moves e2e4 e7e5 g1f3 b8c6", 3},
-        {nullptr, "position startpos moves d2d4 d7d5 c2c4 e7e6", 3},  // another game's moves
+        {opening, nullptr, "position startpos moves e2e4 e7e5 g1f3 b8c6", 1},  // the first game goes on
+        {opening, "ucinewgame", "position startpos moves e2e4 e7e5 g1f3 b8c6", 3},
+        {opening, nullptr, "position startpos moves d2d4 d7d5 c2c4 e7e6", 3},  // another game's moves
+        {analysis, nullptr, "position startpos moves e2e4 e7e5 g1f3 b8c6", 3},
+        {analysis, nullptr, "position startpos moves e2e4 e7e5", 1},
+        {analysis, nullptr, "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5 g1f3",
+         0},  // the analysis goes on
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6", nullptr, "position startpos moves e2e4 e7e5 g1f3 g8f6 f1c4 f8c5",
+         5},
     };
     OutputCapture output;
     for (const Case& c : cases) {
         dispatch_command("ucinewgame");
-        dispatch_command("position startpos moves e2e4 e7e5");
+        dispatch_command(c.first);
         dispatch_command("go depth 1");
-        EXPECT_EQ(last_book_ply, 1);
+        const int first_exit = last_book_ply;
         if (c.between) dispatch_command(c.between);
         dispatch_command(c.position);
         dispatch_command("go depth 1");
-        EXPECT_EQ(last_book_ply, c.book_exit_ply) << (c.between ? c.between : "") << " " << c.position;
+        EXPECT_EQ(last_book_ply, c.book_exit_ply == 0 ? first_exit : c.book_exit_ply)
+            << c.first << " / " << (c.between ? c.between : "") << " / " << c.position;
     }
 }
 
@@ -241,6 +253,49 @@ TEST_F(DriverTest, TheEvaluationCacheAgesWhenTheTablesChange) {
     ASSERT_EQ(parse_fen("8/5k2/8/8/3P4/2K5/6r1/3R4 w - - 0 1"), 1);
     search_to_depth(2);
     EXPECT_NE(eval_cache_age, first);
+}
+
+// The age follows every value the evaluation fixes for a search, not the
+// tables alone: the root side to move (in a rook ending past the opening,
+// where the tables are the same for both), the playing style, the
+// Hyper-Modern and swindle settings and the draw value. Each change ages
+// the cache, so does the change back, and a search of the same root with
+// nothing changed keeps the age.
+TEST_F(DriverSearchesTest, TheEvaluationCacheAgesWithEveryInputOfTheEvaluation) {
+    struct Case {
+        const char* change;   // a "setoption", or another position of the same root
+        const char* restore;  // its undoing
+    };
+    const char* const white = "position fen 8/5k2/8/3P4/8/2K5/6r1/3R4 w - - 0 30";
+    const char* const black = "position fen 8/5k2/8/3P4/8/2K5/6r1/3R4 b - - 0 30";
+    const Case cases[] = {
+        {black, white},
+        {"setoption name Playing Style value Solid", "setoption name Playing Style value Active"},
+        {"setoption name Playing Style value Aggressive", "setoption name Playing Style value Active"},
+        {"setoption name Hyper-Modern Play value false", "setoption name Hyper-Modern Play value true"},
+        {"setoption name Swindle Opponent value false", "setoption name Swindle Opponent value true"},
+        {"setoption name Morvax Draw Value value 50", "setoption name Morvax Draw Value value 0"},
+    };
+    OutputCapture output;
+    auto search = [] {
+        dispatch_command("go depth 2");
+        return eval_cache_age;
+    };
+    dispatch_command(white);
+    search();
+    for (const Case& c : cases) {
+        dispatch_command(white);
+        const uint8_t before = search();
+        EXPECT_EQ(search(), before) << c.change;
+        dispatch_command(c.change);
+        if (c.change != black) dispatch_command(white);
+        const uint8_t changed = search();
+        EXPECT_NE(changed, before) << c.change;
+        EXPECT_EQ(search(), changed) << c.change;
+        dispatch_command(c.restore);
+        if (c.restore != white) dispatch_command(white);
+        EXPECT_NE(search(), changed) << c.restore;
+    }
 }
 
 }  // namespace

@@ -5,9 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "chess960_starts.h"
+#include "config/settings.h"
+#include "game/game_history.h"
 #include "output_capture.h"
+#include "position/position.h"
 #include "search/driver.h"
 #include "uci/command_words.h"
+#include "uci/fen.h"
+#include "uci/new_game.h"
 
 namespace {
 
@@ -115,6 +121,70 @@ TEST_F(DispatchTest, UnknownWordsAreNamed) {
     OutputCapture output;
     EXPECT_EQ(dispatch_command("  Frob nicate  now"), COMMAND_UNKNOWN);
     EXPECT_EQ(output.text(), "info string unknown UCI <Frob nicate  now> command\n");
+}
+
+// Castling as a Chess960 interface writes it, the king taking its own rook,
+// in the standard start and in Chess960 starts (standard numbering), with
+// the forms read without UCI_Chess960 still read. Each case plays a White
+// and a Black castling and looks at both back ranks afterwards.
+TEST_F(DispatchTest, CastlingIsReadAsTheKingTakingItsOwnRook) {
+    struct Case {
+        bool uci_chess960;
+        std::string position;  // after "position "
+        const char* rank8;     // the back ranks afterwards, as FEN fields
+        const char* rank1;
+        bool all_read;         // false: White's castling is refused (and the list cut there)
+    };
+    const std::string italian = "startpos moves e2e4 e7e5 g1f3 g8f6 f1c4 f8c5 ";
+    const std::string rooks_kings = "fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1 moves ";
+    auto start = [](int number, bool letters, const char* moves) {
+        return "fen " + chess960_castling_fen(number, letters) + " moves " + moves;
+    };
+    const Case cases[] = {
+        // The standard start, with and without UCI_Chess960.
+        {true, italian + "e1h1 e8h8", "rnbq1rk1", "RNBQ1RK1", true},
+        {true, italian + "e1g1 e8g8", "rnbq1rk1", "RNBQ1RK1", true},
+        {true, italian + "O-O O-O", "rnbq1rk1", "RNBQ1RK1", true},
+        {false, italian + "e1g1 e8g8", "rnbq1rk1", "RNBQ1RK1", true},
+        {false, italian + "e1h1", "rnbqk2r", "RNBQK2R", false},
+        {true, rooks_kings + "e1a1 e8h8", "r4rk1", "2KR3R", true},
+        {true, rooks_kings + "e1h1 e8a8", "2kr3r", "R4RK1", true},
+        {true, rooks_kings + "e1c1 e8c8", "2kr3r", "2KR3R", true},
+        // The rook-file letters give a Chess960 set-up of the same array.
+        {false, "fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w HAha - 0 1 moves e1a1 e8h8", "r4rk1", "2KR3R", true},
+        // 518 is the standard array; in the others the king or a rook
+        // already stands on its castling square.
+        {true, start(518, false, "e1h1 e8a8"), "2kr3r", "R4RK1", true},
+        {true, start(2, false, "g1h1 g8e8"), "2kr3r", "4RRK1", true},      // BQNNRBKR
+        {true, start(10, true, "g1d1 g8h8"), "3r1rk1", "2KR3R", true},     // QNNRBBKR
+        {true, start(15, false, "e1f1 e8d8"), "2kr1r2", "3R1RK1", true},   // QNNRKRBB
+        {true, start(249, true, "c1b1 c8h8"), "1r3rk1", "2KR3R", true},    // NRKBBQNR
+        {true, start(959, false, "b1c1 b8c8"), "r4rk1", "R4RK1", true},    // RKRNNQBB
+    };
+    const bool saved_option = uci_chess960;
+    for (const Case& c : cases) {
+        uci_chess960 = c.uci_chess960;
+        std::string printed;
+        {
+            OutputCapture output;
+            EXPECT_EQ(dispatch_command(("position " + c.position).c_str()), COMMAND_HANDLED);
+            printed = output.text();
+        }
+        EXPECT_EQ(printed.find("illegal") == std::string::npos, c.all_read) << c.position << "\n" << printed;
+        const std::string fen = fen_text(capture_game_position(0, 0));
+        const std::string placement = fen.substr(0, fen.find(' '));
+        EXPECT_EQ(placement.substr(0, placement.find('/')), c.rank8) << c.position;
+        EXPECT_EQ(placement.substr(placement.rfind('/') + 1), c.rank1) << c.position;
+        EXPECT_EQ(main_position.side, WHITE) << c.position;  // a refused move was not played either
+    }
+    uci_chess960 = saved_option;
+    start_new_game();
+}
+
+TEST(Chess960Starts, FollowTheStandardNumbering) {
+    EXPECT_EQ(chess960_back_rank(0), "BBQNNRKR");
+    EXPECT_EQ(chess960_back_rank(518), "RNBQKBNR");
+    EXPECT_EQ(chess960_back_rank(959), "RKRNNQBB");
 }
 
 }  // namespace
