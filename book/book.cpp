@@ -138,3 +138,5 @@ bool write_book_record(long index, const BookRecord& record) {
     encode_book_record(record, bytes);
     return write_at(book_file, bytes, sizeof(bytes), record_offset(index));
 }
+
+PositionedFileLock lock_book_for_update() { return PositionedFileLock(book_file); }

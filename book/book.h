@@ -56,3 +56,8 @@ int book_run_length(uint32_t key);
 
 // Writes one record back in place: one positioned write of its 8 bytes.
 bool write_book_record(long index, const BookRecord& record);
+
+// The book file locked for a read-modify-write of its records (book
+// learning) until the object goes: engines sharing the book learn one after
+// the other, each from the records as the one before left them.
+PositionedFileLock lock_book_for_update();

@@ -34,6 +34,8 @@ bool game_can_teach() {
 BookLearner book_learner = {book_writable, learn_book_move};
 
 uint32_t learn_book_move(uint32_t key, uint32_t key_hi, uint32_t word, int move) {
+    // From the read of the records to the write of the changed one.
+    const PositionedFileLock lock = lock_book_for_update();
     long first = 0;
     if (!find_book_record(key, &first)) return word;
     const int run = book_run_length(key);

@@ -1,6 +1,6 @@
 #include "book/learning.h"
 
-#include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "platform/print.h"
 #include "position/position.h"
 #include "search/tt.h"
 
@@ -40,21 +41,46 @@ void encode_record(const LearnRecord& r, uint8_t* b) {
     put_u16(b + 14, r.flags);
 }
 
-// Reads the file's records into learn_records: their number, or -1 when the
-// file is missing or not a learning file.
-int read_learning_file() {
-    std::FILE* file = std::fopen(learning_file_path().c_str(), "rb");
-    if (!file) return -1;
-    uint8_t magic[4];
-    int count = -1;
-    if (std::fread(magic, 1, sizeof(magic), file) == sizeof(magic) && get_u32(magic) == LEARNING_FILE_MAGIC) {
-        count = 0;
-        uint8_t bytes[LEARN_RECORD_BYTES];
-        while (count < LEARN_RECORD_CAPACITY && std::fread(bytes, 1, sizeof(bytes), file) == sizeof(bytes))
-            learn_records[count++] = decode_record(bytes);
-    }
-    std::fclose(file);
+// The largest learning file worth reading: the magic and a full set of
+// records.
+constexpr size_t LEARNING_FILE_MAX_BYTES = 4 + size_t(LEARN_RECORD_CAPACITY) * LEARN_RECORD_BYTES;
+
+// Takes a learning file's records into learn_records: their number, or -1
+// when the bytes are not a learning file.
+int parse_learning_file(const std::string& bytes) {
+    if (bytes.size() < 4 || get_u32(reinterpret_cast<const uint8_t*>(bytes.data())) != LEARNING_FILE_MAGIC) return -1;
+    int count = 0;
+    for (size_t at = 4; count < LEARN_RECORD_CAPACITY && at + LEARN_RECORD_BYTES <= bytes.size(); at += LEARN_RECORD_BYTES)
+        learn_records[count++] = decode_record(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
     return count;
+}
+
+// What the interface is told about the learning file, each once in the
+// process: a text kept until the interface has asked for UCI.
+bool interface_listens = false;
+std::string waiting_notices;
+bool read_only_told = false;
+bool save_failure_told = false;
+
+void tell_once(bool* told, const std::string& text) {
+    if (*told) return;
+    *told = true;
+    if (interface_listens)
+        uci_print("%s", text.c_str());
+    else
+        waiting_notices += text;
+}
+
+// A file this process may not write is the user's to keep as it is: read
+// and used, never replaced.
+void tell_read_only() {
+    tell_once(&read_only_told, "info string learning file " + learning_file_path() +
+                                   " is read-only: its positions are used, this run's are not saved\n");
+}
+
+void tell_save_failure(int error) {
+    tell_once(&save_failure_told, "info string learning file " + learning_file_path() + " not saved (" +
+                                      std::strerror(error) + "): the file is left as it was\n");
 }
 
 int record_side(const LearnRecord& r) { return (r.flags & LEARN_SIDE_BIT) ? 1 : 0; }
@@ -135,11 +161,12 @@ void collect_learned_entries(RecordIndex* records) {
         }
 }
 
-bool write_learning_file() {
-    std::vector<uint8_t> bytes(4 + size_t(learn_record_count) * LEARN_RECORD_BYTES);
-    put_u32(bytes.data(), LEARNING_FILE_MAGIC);
-    for (int i = 0; i < learn_record_count; ++i) encode_record(learn_records[i], bytes.data() + 4 + i * LEARN_RECORD_BYTES);
-    return replace_file(learning_file_path(), bytes.data(), bytes.size());
+std::string learning_file_bytes() {
+    std::string bytes(4 + size_t(learn_record_count) * LEARN_RECORD_BYTES, '\0');
+    auto* out = reinterpret_cast<uint8_t*>(bytes.data());
+    put_u32(out, LEARNING_FILE_MAGIC);
+    for (int i = 0; i < learn_record_count; ++i) encode_record(learn_records[i], out + 4 + i * LEARN_RECORD_BYTES);
+    return bytes;
 }
 
 }  // namespace
@@ -148,7 +175,10 @@ std::string learning_file_path() { return data_paths.data + LEARNING_FILE_NAME; 
 
 int load_position_learning() {
     if (!learning_table_ready()) return 0;
-    const int count = read_learning_file();
+    const std::string path = learning_file_path();
+    std::string bytes;
+    const int count = read_regular_file(path, LEARNING_FILE_MAX_BYTES, &bytes) ? parse_learning_file(bytes) : -1;
+    if (file_exists_read_only(path)) tell_read_only();
     learn_record_count = count > 0 ? count : 0;
     if (count > 0) {
         // The table is keyed by the position: each record is inserted as the
@@ -174,15 +204,35 @@ int load_position_learning() {
 
 int save_position_learning() {
     if (!learning_table_ready()) return 0;
-    learning_counts = {};
-    const int count = read_learning_file();
-    learn_record_count = count > 0 ? count : 0;
-    RecordIndex records;
-    for (int i = 0; i < learn_record_count; ++i) records.add(i);
-    collect_learned_entries(&records);
-    if (learn_record_count > 0) write_learning_file();
+    // The records of the file as it is when this save's turn comes: with
+    // the file locked from this read to the rename of the merged file, a
+    // save of another engine sharing the folder comes wholly before or after
+    // this one, and each run's records are kept.
+    int error = 0;
+    const FileUpdate update = update_file(
+        learning_file_path(), LEARNING_FILE_MAX_BYTES,
+        [](const std::string* old_content, std::string* new_content) {
+            learning_counts = {};
+            const int count = old_content ? parse_learning_file(*old_content) : -1;
+            learn_record_count = count > 0 ? count : 0;
+            RecordIndex records;
+            for (int i = 0; i < learn_record_count; ++i) records.add(i);
+            collect_learned_entries(&records);
+            if (learn_record_count == 0) return false;
+            *new_content = learning_file_bytes();
+            return true;
+        },
+        &error);
+    if (update == FileUpdate::NOT_WRITABLE) tell_read_only();
+    if (update == FileUpdate::FAILED) tell_save_failure(error);
     learned_entries_changed = 0;
     return 1;
+}
+
+void learning_notices_to_interface() {
+    interface_listens = true;
+    if (!waiting_notices.empty()) uci_print("%s", waiting_notices.c_str());
+    waiting_notices.clear();
 }
 
 void reload_position_learning() {

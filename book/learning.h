@@ -45,8 +45,18 @@ std::string learning_file_path();
 // Nothing without a table of at least 1024 KB.
 int load_position_learning();
 // Merges the learned entries of both tables into the file's records and
-// writes the file anew. Nothing without a table of at least 1024 KB.
+// writes the file anew, the file locked from its read to its replacement
+// (engines sharing the folder save one after the other, each keeping the
+// other's records). Nothing without a table of at least 1024 KB.
+//
+// A file this process may not write is used as it is and never replaced;
+// that, and a save that failed (a folder that can't be written), are told
+// once in the process in an "info string" line, the file left as it was.
 int save_position_learning();
+
+// The interface has asked for UCI: the notices above that came before are
+// printed now, later ones at once.
+void learning_notices_to_interface();
 
 // A new hash memory: the learned positions go into its table when position
 // learning is on.

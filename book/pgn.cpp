@@ -8,6 +8,7 @@
 #include "game/game_history.h"
 #include "game/repetition.h"
 #include "platform/files.h"
+#include "platform/print.h"
 #include "position/position.h"
 #include "position/setup.h"
 #include "eval/evaluate.h"
@@ -68,10 +69,7 @@ int finished_position_result() {
 }  // namespace
 
 void end_game_after_fatal_error(const char* message) {
-    if (std::FILE* file = std::fopen(AUTOSAVE_FILE_NAME, "a+")) {
-        std::fputs(message, file);
-        std::fclose(file);
-    }
+    append_text(AUTOSAVE_FILE_NAME, message);
     end_game();
     close_open_files();
 }
@@ -88,15 +86,12 @@ std::string pgn_comment_text(const std::string& text) {
 }
 
 void write_autosave_header() {
-    const std::string path = autosave_file_path();
-    if (!regular_file_exists(path)) return;
-    std::FILE* file = std::fopen(path.c_str(), "a+");
-    if (!file) return;
-    std::fprintf(file, "{%s Auto Save PGN File\ndata path=<%s>\nbook path=<%s>\nDB path=<%s>\neng path=<%s> name=<%s>}\n\n",
-                 "Morvax 14", pgn_comment_text(data_paths.data).c_str(), pgn_comment_text(data_paths.book).c_str(),
-                 pgn_comment_text(data_paths.db).c_str(), pgn_comment_text(data_paths.engine_folder).c_str(),
-                 pgn_comment_text(data_paths.program_file_name).c_str());
-    std::fclose(file);
+    std::string text;
+    append_format(&text, "{%s Auto Save PGN File\ndata path=<%s>\nbook path=<%s>\nDB path=<%s>\neng path=<%s> name=<%s>}\n\n",
+                  "Morvax 14", pgn_comment_text(data_paths.data).c_str(), pgn_comment_text(data_paths.book).c_str(),
+                  pgn_comment_text(data_paths.db).c_str(), pgn_comment_text(data_paths.engine_folder).c_str(),
+                  pgn_comment_text(data_paths.program_file_name).c_str());
+    append_text(autosave_file_path(), text, false);  // a missing file is not made here
 }
 
 int end_game() {
@@ -122,11 +117,7 @@ int end_game() {
     if (side >= 0) learn_book_game(side, result);
     ++round_counter;
 
-    if ((book_options & BO_AUTOSAVE_PGN) && uncompacted_game_ply() >= MIN_SAVED_PLY && autosave_game_writer) {
-        if (std::FILE* file = std::fopen(autosave_file_path().c_str(), "a+")) {
-            autosave_game_writer(file, side, result);
-            std::fclose(file);
-        }
-    }
+    if ((book_options & BO_AUTOSAVE_PGN) && uncompacted_game_ply() >= MIN_SAVED_PLY && autosave_game_writer)
+        append_text(autosave_file_path(), autosave_game_writer(side, result));
     return 1;
 }

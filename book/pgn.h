@@ -5,7 +5,6 @@
 // when the file already exists.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 // Games ended since start-up.
@@ -25,10 +24,12 @@ void write_autosave_header();
 // the same game (until the next set-up or move) do nothing. Always 1.
 int end_game();
 
-// Writes the game as PGN, with `side` the engine's colour (-1 none) and
+// The game as PGN text, with `side` the engine's colour (-1 none) and
 // `result` a game result code. The front end, which knows the move text and
-// the settings, installs it; without it no game is written.
-using AutosaveGameWriter = int (*)(std::FILE* file, int side, int result);
+// the settings, installs it; without it no game is written. The text is
+// appended in one piece (platform/files.h): engines saving into one folder
+// at the same moment never splice their games.
+using AutosaveGameWriter = std::string (*)(int side, int result);
 extern AutosaveGameWriter autosave_game_writer;
 
 // What fatal_error leaves to the game services: the message beside the saved

@@ -242,6 +242,9 @@ void flag_human_book_moves(int side, uint32_t options) {
 uint32_t learn_human_book_move(uint32_t key_word1, uint32_t key_word2, uint32_t flags, Move move) {
     // Only a valid book is ever written.
     if (!(book_options & BO_HUMAN_BOOK)) return flags;
+    // From the read of the records to the write of the changed one: two
+    // programs learning into one book never undo each other's record.
+    const PositionedFileLock lock(book_file);
     int64_t index;
     HumanBookRecord* record;
     if (!find_human_book_record(key_word1, &index, &record)) return flags;

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/files.h"
+
 namespace {
 
 std::atomic<FatalErrorHandler> handler{nullptr};
@@ -41,10 +43,7 @@ void fatal_error(const char* format, ...) {
     std::vsnprintf(message, sizeof(message), format, arguments);
     va_end(arguments);
 
-    if (std::FILE* log = std::fopen(DEBUG_LOG_FILE_NAME, "a+")) {
-        std::fputs(message, log);
-        std::fclose(log);
-    }
+    append_text(DEBUG_LOG_FILE_NAME, message);
     end_process(message);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -109,30 +110,194 @@ int create_new_file(const std::string& path, std::string* new_file) {
 
 }  // namespace
 
-bool replace_file(const std::string& link, const void* bytes, size_t size) {
-    // A symbolic link stays: the file it names is replaced.
-    const std::string path = link_target(link);
-    remove_abandoned_new_files(path);
-    // The replaced file's rights stay; a first file gets ordinary ones
-    // (mkstemp makes it private).
-    struct stat old_file {};
-    const mode_t mode = stat(path.c_str(), &old_file) == 0 ? (old_file.st_mode & 07777) : 0644;
-    std::string new_file;
-    const int fd = create_new_file(path, &new_file);
-    if (fd < 0) return false;
-    bool ok = write_all(fd, static_cast<const char*>(bytes), size) && fsync(fd) == 0;
-    ok = ok && fchmod(fd, mode) == 0;
-    if (ok && replace_file_before_rename) replace_file_before_rename(new_file);
-    // The lock is held until the new file has its final name.
-    ok = ok && std::rename(new_file.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(new_file.c_str());
-    ok = close(fd) == 0 && ok;
-    if (!ok) return false;
-    // The rename itself is on the disk once the folder is.
+namespace {
+
+// The files' locks are flock locks, not the POSIX record locks of fcntl: a
+// record lock belongs to the process, so two threads of one engine (a fatal
+// error on a worker while the main thread saves a game) would not exclude
+// each other, and closing any other descriptor of the same file in the
+// process (a read of it elsewhere) would drop the lock silently. A flock
+// lock belongs to the open file: every open excludes every other, in this
+// process and in others, and lives until its own descriptor closes. (Over
+// NFS, Linux maps flock onto the server's record locks, so engines on two
+// machines sharing a folder exclude each other too.)
+bool lock_exclusive(int fd) {
+    while (flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+// Opens without ever waiting: an open of a named pipe for writing would wait
+// for a reader. Only a regular file is kept.
+int open_regular(const std::string& path, int flags, mode_t mode = 0) {
+    int fd;
+    do {
+        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+bool read_from(int fd, size_t limit, std::string* content) {
+    content->clear();
+    char buffer[65536];
+    while (content->size() < limit) {
+        const size_t want = std::min(sizeof(buffer), limit - content->size());
+        const ssize_t got = pread(fd, buffer, want, off_t(content->size()));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) break;
+        content->append(buffer, size_t(got));
+    }
+    return true;
+}
+
+// The path names the open file still (no other save renamed a new file over
+// it, nobody removed it).
+bool still_named(int fd, const std::string& path) {
+    struct stat info {};
+    return same_file(fd, path) && fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
+void sync_folder_of(const std::string& path) {
     int folder = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);
     }
-    return true;
+}
+
+// Puts `content` in place of the locked file `old_fd` at `path` (still
+// holding its lock): a new file, written, flushed and renamed over it.
+bool put_in_place(const std::string& path, int old_fd, const std::string& content, int* error) {
+    remove_abandoned_new_files(path);
+    // The replaced file's rights stay (mkstemp makes the new one private).
+    struct stat old_file {};
+    const mode_t mode = fstat(old_fd, &old_file) == 0 ? (old_file.st_mode & 07777) : 0644;
+    std::string new_file;
+    const int fd = create_new_file(path, &new_file);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    bool ok = write_all(fd, content.data(), content.size()) && fsync(fd) == 0 && fchmod(fd, mode) == 0;
+    if (ok && replace_file_before_rename) replace_file_before_rename(new_file);
+    // The new file's lock is held until it has its final name.
+    ok = ok && std::rename(new_file.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        *error = errno;
+        unlink(new_file.c_str());
+    }
+    if (close(fd) != 0 && ok) {
+        *error = errno;
+        ok = false;
+    }
+    if (ok) sync_folder_of(path);  // the rename itself is on the disk once the folder is
+    return ok;
+}
+
+// Attempts at finding the file still in place under its lock: each failed
+// one means another save replaced it meanwhile (and so made progress).
+constexpr int LOCK_ATTEMPTS = 10000;
+
+}  // namespace
+
+bool append_text(const std::string& path, const std::string& text, bool create) {
+    const int fd = open_regular(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), 0666);
+    if (fd < 0) return false;
+    bool ok = lock_exclusive(fd);
+    struct stat before {};
+    ok = ok && fstat(fd, &before) == 0;
+    if (ok && !write_all(fd, text.data(), text.size())) {
+        // Part of the text may be in: the file ends where it ended before.
+        // Nobody else appended meanwhile: they wait for the lock.
+        const int cut = ftruncate(fd, before.st_size);
+        (void)cut;
+        ok = false;
+    }
+    close(fd);  // and with it the lock
+    return ok;
+}
+
+FileUpdate update_file(const std::string& link, size_t read_limit, const FileMerge& merge, int* error_out) {
+    int error_place = 0;
+    int* error = error_out ? error_out : &error_place;
+    *error = 0;
+    // A symbolic link stays: the file it names is replaced.
+    const std::string path = link_target(link);
+    for (int attempt = 0; attempt < LOCK_ATTEMPTS; ++attempt) {
+        // The open for writing is the test of the right to write: a file
+        // this process may not write is left as it is, even where the folder
+        // would let a new file be renamed over it.
+        int fd = open_regular(path, O_RDWR);
+        bool created = false;
+        if (fd < 0 && errno == ENOENT) {
+            // No file: an empty one is made to hold the lock. Another save
+            // that made one first wins; this one then takes its turn on it.
+            fd = open_regular(path, O_RDWR | O_CREAT | O_EXCL, 0644);
+            if (fd < 0 && errno == EEXIST) continue;
+            if (fd < 0) {
+                *error = errno;
+                return FileUpdate::FAILED;
+            }
+            created = true;
+        } else if (fd < 0) {
+            *error = errno;
+            return errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY ? FileUpdate::NOT_WRITABLE
+                                                                                             : FileUpdate::FAILED;
+        }
+        if (!lock_exclusive(fd)) {
+            *error = errno;
+            close(fd);
+            return FileUpdate::FAILED;
+        }
+        // A lock on a file that another save renamed its new file over (or
+        // that was removed) while this one waited protects nothing: the
+        // path's file is taken anew.
+        if (!still_named(fd, path)) {
+            close(fd);
+            continue;
+        }
+        struct stat info {};
+        // An empty file this save made is no old content; one it finds
+        // (another save's that ended early, or the user's) is.
+        if (created && fstat(fd, &info) == 0 && info.st_size > 0) created = false;
+        std::string old_content;
+        if (!created && !read_from(fd, read_limit, &old_content)) {
+            *error = errno;
+            close(fd);
+            return FileUpdate::FAILED;
+        }
+        std::string new_content;
+        FileUpdate result = FileUpdate::LEFT_AS_IS;
+        if (merge(created ? nullptr : &old_content, &new_content))
+            result = put_in_place(path, fd, new_content, error) ? FileUpdate::WRITTEN : FileUpdate::FAILED;
+        // The empty file made for the lock goes again unless replaced.
+        if (created && result != FileUpdate::WRITTEN && still_named(fd, path)) unlink(path.c_str());
+        close(fd);  // and with it the lock
+        return result;
+    }
+    *error = EAGAIN;
+    return FileUpdate::FAILED;
+}
+
+bool file_exists_read_only(const std::string& path) {
+    return regular_file_exists(path) && access(path.c_str(), W_OK) != 0 &&
+           (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY);
+}
+
+bool read_regular_file(const std::string& path, size_t limit, std::string* content) {
+    const int fd = open_regular(path, O_RDONLY);
+    if (fd < 0) return false;
+    const bool ok = read_from(fd, limit, content);
+    close(fd);
+    return ok;
 }

@@ -1,6 +1,7 @@
 #include "platform/positioned_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,4 +82,19 @@ void close_positioned_file(PositionedFile* file) {
     if (!file->is_open()) return;
     close(file->descriptor);
     file->descriptor = -1;
+}
+
+PositionedFileLock::PositionedFileLock(PositionedFile file) {
+    if (!file.is_open()) return;
+    int locked;
+    do {
+        locked = flock(file.descriptor, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    // Without the lock the update goes on as before: a lost update of one
+    // record is better than no learning at all.
+    if (locked == 0) descriptor_ = file.descriptor;
+}
+
+PositionedFileLock::~PositionedFileLock() {
+    if (descriptor_ >= 0) flock(descriptor_, LOCK_UN);
 }

@@ -34,3 +34,19 @@ int64_t positioned_file_size(PositionedFile file);
 
 // Closes an open file and marks the handle closed; nothing for a closed one.
 void close_positioned_file(PositionedFile* file);
+
+// An exclusive lock of an open file for as long as the object lives, around
+// a read-modify-write of its records: another process doing the same on the
+// file waits, so that neither writes back a record the other changed after
+// it was read. A flock lock, as in platform/files.cpp (it belongs to the
+// open file, not the process). Nothing for a closed handle.
+class PositionedFileLock {
+public:
+    explicit PositionedFileLock(PositionedFile file);
+    ~PositionedFileLock();
+    PositionedFileLock(const PositionedFileLock&) = delete;
+    PositionedFileLock& operator=(const PositionedFileLock&) = delete;
+
+private:
+    int descriptor_ = -1;  // -1 when no lock is held
+};

@@ -25,3 +25,17 @@ void uci_print(const char* format, ...) {
     va_end(arguments);
     output_write(long_text.data(), size_t(length));
 }
+
+void append_format(std::string* text, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    if (length <= 0) return;
+    const size_t at = text->size();
+    text->resize(at + size_t(length) + 1);
+    va_start(arguments, format);
+    std::vsnprintf(text->data() + at, size_t(length) + 1, format, arguments);
+    va_end(arguments);
+    text->resize(at + size_t(length));
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/settings.h"
+#include "platform/files.h"
 #include "platform/output.h"
 #include "platform/system.h"
 #include "search/services.h"
@@ -73,10 +74,7 @@ void free_tablebases() {
 }
 
 void tb_fatal(const char* message) {
-    if (std::FILE* log = std::fopen(DEBUG_LOG, "a+")) {
-        std::fputs(message, log);
-        std::fclose(log);
-    }
+    append_text(DEBUG_LOG, message);
     if (tb_fatal_handler != nullptr) tb_fatal_handler(message);
     output_write(message, std::strlen(message));
     exit_now(1);

@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "eval/tablebase_probe.h"
 #include "game/game_history.h"
+#include "platform/print.h"
 #include "platform/system.h"
 #include "search/hash_memory.h"
 #include "search/strength.h"
@@ -27,38 +28,38 @@ const char* const PLAYING_STYLE_TEXTS[] = {"Active", "Aggressive", "Solid", "Act
 const char* on_off(bool on) { return on ? "on" : "off"; }
 bool search_flag(uint32_t bit) { return (search_flags & bit) != 0; }
 
-void write_tags(std::FILE* file, int side, int result) {
+void write_tags(std::string* pgn, int side, int result) {
     const LocalTime today = local_time();
-    std::fprintf(file, "[Event \"%s\"]\n", "Q14 Auto Save");
-    std::fprintf(file, "[Site \"\"]\n");
-    std::fprintf(file, "[Date \"%04d.%02d.%02d\"]\n", today.year, today.month, today.day);
-    std::fprintf(file, "[Round \"%d\"]\n", round_counter);
+    append_format(pgn, "[Event \"%s\"]\n", "Q14 Auto Save");
+    append_format(pgn, "[Site \"\"]\n");
+    append_format(pgn, "[Date \"%04d.%02d.%02d\"]\n", today.year, today.month, today.day);
+    append_format(pgn, "[Round \"%d\"]\n", round_counter);
     if (side == 1) {
-        std::fprintf(file, "[White \"Player\"]\n[Black \"%s\"]\n", ENGINE_NAME);
-        if (node_rate_limit != 0) std::fprintf(file, "[BlackElo \"%d\"]\n", uci_elo);
+        append_format(pgn, "[White \"Player\"]\n[Black \"%s\"]\n", ENGINE_NAME);
+        if (node_rate_limit != 0) append_format(pgn, "[BlackElo \"%d\"]\n", uci_elo);
     } else {
-        std::fprintf(file, "[White \"%s\"]\n[Black \"Player\"]\n", ENGINE_NAME);
-        if (node_rate_limit != 0) std::fprintf(file, "[WhiteElo \"%d\"]\n", uci_elo);
+        append_format(pgn, "[White \"%s\"]\n[Black \"Player\"]\n", ENGINE_NAME);
+        if (node_rate_limit != 0) append_format(pgn, "[WhiteElo \"%d\"]\n", uci_elo);
     }
-    std::fprintf(file, "[Result \"%s\"]\n", RESULT_TEXTS[result & 3]);
+    append_format(pgn, "[Result \"%s\"]\n", RESULT_TEXTS[result & 3]);
     // A compacted history no longer holds the game's first moves: the game
     // is saved from the first position it still holds.
     const std::string fen = compacted_plies > 0 ? fen_text(compacted_start) : fen_tag_text;
-    if (!fen.empty()) std::fprintf(file, "[SetUp \"1\"]\n[FEN \"%s\"]\n", fen.c_str());
+    if (!fen.empty()) append_format(pgn, "[SetUp \"1\"]\n[FEN \"%s\"]\n", fen.c_str());
 }
 
-void write_settings(std::FILE* file) {
-    std::fprintf(file, "{CT=%d/%s/%d%% Hash=%ldMb, Retain=%s, PosLrn=%s Tbs=%d/%dMb/d=%d draw=%d mpv=%d\n",
+void write_settings(std::string* pgn) {
+    append_format(pgn, "{CT=%d/%s/%d%% Hash=%ldMb, Retain=%s, PosLrn=%s Tbs=%d/%dMb/d=%d draw=%d mpv=%d\n",
                  threads_in_use, on_off(search_flag(EF_BUSY_THREADS)), idle_percent, long(hash_size_kb / 1024),
                  on_off(search_flag(EF_RETAIN_HASH)), on_off(search_flag(EF_POSITION_LEARNING)), tb_max_pieces,
                  nalimov_cache_bytes >> 20, tablebase_level, -draw_value, multi_pv);
-    std::fprintf(file, "tbs path=<%s>\n", pgn_comment_text(nalimov_path).c_str());
+    append_format(pgn, "tbs path=<%s>\n", pgn_comment_text(nalimov_path).c_str());
     const int mode = int((book_options & BO_BOOK_MODE) >> BO_BOOK_MODE_SHIFT);
-    std::fprintf(file, "%s Book=%s/%s Pos=%ld BkLrn=%s %d Elo=%s/%d/%d\n", pgn_comment_text(book_file_name).c_str(),
+    append_format(pgn, "%s Book=%s/%s Pos=%ld BkLrn=%s %d Elo=%s/%d/%d\n", pgn_comment_text(book_file_name).c_str(),
                  on_off(book_options & BO_OWN_BOOK), BOOK_MODE_TEXTS[mode <= 4 ? mode : 0], book_record_count,
                  on_off(search_flag(EF_BOOK_LEARNING)), 128, on_off(search_flag(EF_LIMIT_STRENGTH)), uci_elo,
                  uci_elo_max);
-    std::fprintf(file, "L=%s Sel=%ld Os=%s fp=%d comb=%s %s HM=%s swdl=%s}\n", on_off(search_flag(EF_GUI_TIME_LAG)),
+    append_format(pgn, "L=%s Sel=%ld Os=%s fp=%d comb=%s %s HM=%s swdl=%s}\n", on_off(search_flag(EF_GUI_TIME_LAG)),
                  long((search_flags & EF_SELECTIVITY) >> EF_SELECTIVITY_SHIFT),
                  on_off(search_flag(EF_OPTIMISTIC_SEARCH)), selectivity_scale / 16,
                  on_off(search_flag(EF_COMBINATIONS)),
@@ -111,9 +112,11 @@ std::string pgn_score_text(int v, int depth) {
     return text;
 }
 
-int write_autosave_game(std::FILE* file, int side, int result) {
-    write_tags(file, side, result);
-    write_settings(file);
+std::string write_autosave_game(int side, int result) {
+    std::string text;
+    std::string* pgn = &text;
+    write_tags(pgn, side, result);
+    write_settings(pgn);
 
     std::string line;
     bool first = true;
@@ -139,11 +142,11 @@ int write_autosave_game(std::FILE* file, int side, int result) {
             line += "} ";
         }
         if (line.size() > LINE_WIDTH) {
-            std::fprintf(file, "%s\n", line.c_str());
+            append_format(pgn, "%s\n", line.c_str());
             line.clear();
         }
     }
-    std::fprintf(file, "%s ", line.c_str());
-    std::fprintf(file, "%s\n\n", RESULT_TEXTS[result & 3]);
-    return 1;
+    append_format(pgn, "%s ", line.c_str());
+    append_format(pgn, "%s\n\n", RESULT_TEXTS[result & 3]);
+    return text;
 }

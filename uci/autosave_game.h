@@ -3,12 +3,12 @@
 // engine's moves, their score and depth.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
-// The game as PGN, with `side` the engine's colour (-1 none) and `result`
-// a game result code. 1. Installed as the book layer's autosave_game_writer.
-int write_autosave_game(std::FILE* file, int side, int result);
+// The game as PGN text, with `side` the engine's colour (-1 none) and
+// `result` a game result code: built whole, for one append. Installed as the
+// book layer's autosave_game_writer.
+std::string write_autosave_game(int side, int result);
 
 // The text of a score and depth in a move comment, White's view, as
 // " 0.50/12} " or " +M3/20} ".

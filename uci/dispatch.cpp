@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "book/learning.h"
 #include "book/pgn.h"
 #include "config/build_config.h"
 #include "config/settings.h"
@@ -290,6 +291,7 @@ int dispatch_command(const char* line) {
         if (!COMPANION_BUILD) print_options();
         uci_print("uciok\n");
         protocol_state = PROTOCOL_UCI;
+        learning_notices_to_interface();
         return COMMAND_HANDLED;
     }
     if (protocol_state != PROTOCOL_UCI) return COMMAND_HANDLED;

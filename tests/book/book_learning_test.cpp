@@ -1,6 +1,10 @@
 // Book learning at the end of a game: the weights of the engine's book moves
 // rise after a win and fall after a loss, written back in place.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "book/book_learning.h"
 #include "book_fixture.h"
@@ -92,6 +96,35 @@ TEST_F(BookLearningTest, EndGameTakesTheResultFromTheEngineScoreAndLearnsOnce) {
     const std::string after_once = read_file(path_);
     end_game();  // "ucinewgame" then "quit": the same game
     EXPECT_EQ(read_file(path_), after_once);
+}
+
+// Another engine learning into the same book holds its lock while it changes
+// a record: this engine's learning waits, then reads the records as the other
+// left them, so that neither change is lost.
+TEST_F(BookLearningTest, LearningWaitsForAnotherEnginesChangeAndKeepsIt) {
+    play_game(50, 60);
+    const std::string before = read_file(path_);
+    const int other = open(path_.c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(learn_book_game(0, RESULT_WHITE_WON) == (64u | LEARN_WORD_WIN) ? 0 : 1);
+    // Whenever this engine comes to its learning, it may not write yet.
+    usleep(200000);
+    EXPECT_EQ(read_file(path_), before);
+    // The other engine's change: a loss counted on the first move's record.
+    const int e4 = index_of("", "e2e4");
+    const off_t learned_byte = 4 + 8 * off_t(e4) + 6;
+    const uint8_t counted = uint8_t(uint8_t(before[size_t(learned_byte)]) | 1 << BOOK_COUNTER_SHIFT);
+    ASSERT_EQ(pwrite(other, &counted, 1, learned_byte), 1);
+    flock(other, LOCK_UN);
+    close(other);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::map<int, int> expected = {{e4, 21 | BOOK_WON | 1 << BOOK_COUNTER_SHIFT},
+                                   {index_of("e2e4 e7e5", "g1f3"), 22 | BOOK_WON}};
+    EXPECT_EQ(changed_bytes(before), expected);
 }
 
 TEST_F(BookLearningTest, NothingIsLearnedFromGamesThatCannotTeach) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -317,6 +318,51 @@ TEST_F(LearningTest, AnEndDuringTheSaveLeavesTheOldFile) {
     std::vector<uint8_t> b = file_bytes(path());
     EXPECT_EQ(b.size(), 4u + 2 * 16u);
     EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 20), old);
+}
+
+// Two engines saving at the same moment: the second save reads the file only
+// once the first one's merged file is in place, whenever it starts.
+TEST_F(LearningTest, TwoSavesAtTheSameMomentKeepBothRunsRecords) {
+    std::vector<uint8_t> old = learning_file({make_record(0x100u, 0x200u, 0, 5, 10, 1)});
+    write_bytes(path(), old);
+    static int inside[2];
+    ASSERT_EQ(pipe(inside), 0);
+    const pid_t first = fork();
+    if (first == 0) {
+        put_entry(ENTRIES[0], true);
+        // Held between its read of the file and its rename while the other
+        // save starts.
+        replace_file_before_rename = [](const std::string&) {
+            const char byte = 1;
+            if (write(inside[1], &byte, 1) == 1) usleep(300000);
+        };
+        save_position_learning();
+        _exit(0);
+    }
+    const pid_t second = fork();
+    if (second == 0) {
+        char byte;
+        if (read(inside[0], &byte, 1) != 1) _exit(1);
+        put_entry(ENTRIES[1], true);
+        save_position_learning();
+        _exit(0);
+    }
+    close(inside[0]);
+    close(inside[1]);
+    for (pid_t pid : {first, second}) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<uint8_t> b = file_bytes(path());
+    ASSERT_EQ(b.size(), 4u + 3 * 16u);
+    EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 20), old);
+    for (const Entry& e : {ENTRIES[0], ENTRIES[1]}) {
+        bool found = false;
+        for (int i = 1; i < 3; ++i) found = found || (record_at(b, i).key_hi == e.key_hi && record_at(b, i).key_lo == e.key_lo);
+        EXPECT_TRUE(found) << std::hex << e.key_hi;
+    }
+    EXPECT_EQ(new_files(), 0u);
 }
 
 TEST_F(LearningTest, ASaveKeepsTheFilesRightsAndWritesThroughALink) {

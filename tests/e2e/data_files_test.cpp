@@ -17,6 +17,8 @@
 #include "book/learning.h"
 #include "book_builder.h"
 #include "engine_process.h"
+#include "learning_record.h"
+#include "legal_game.h"
 #include "game/repetition.h"
 #include "naive_moves.h"
 #include "temp_dir.h"
@@ -197,24 +199,6 @@ TEST(OpeningBook, TheLastLetterIsTheBook) {
 
 // ---- The learning file ------------------------------------------------------------
 
-// A learning file of one record: the position after `moves` from `fen`, its
-// learned move, exact score and depth.
-std::string learning_file_for(const char* fen, const char* moves, const char* learned_move, int score, int depth) {
-    EXPECT_EQ(parse_fen(fen), 1);
-    std::istringstream words(moves);
-    for (std::string word; words >> word;) EXPECT_TRUE(play_game_move(parse_move_text(word.c_str()), main_position.side));
-    Move move = parse_move_text(learned_move);
-    uint8_t bytes[4 + LEARN_RECORD_BYTES];
-    put_u32(bytes, LEARNING_FILE_MAGIC);
-    put_u32(bytes + 4, main_position.key_lo);
-    put_u32(bytes + 8, main_position.key_hi);
-    put_u16(bytes + 12, uint16_t(move & 0xFFF));
-    put_u16(bytes + 14, uint16_t(score));
-    put_u16(bytes + 16, 100);
-    put_u16(bytes + 18, uint16_t(0x10 | 0xC0 | depth << 8 | main_position.side << 14));
-    return std::string(reinterpret_cast<char*>(bytes), sizeof(bytes));
-}
-
 // White takes the queen; the file knows what Black plays then, and the
 // principal variation that a one-ply search leaves short is completed from
 // the table: the ponder move.
@@ -298,49 +282,6 @@ TEST(SavedGames, EveryGameOfThreePliesOrMoreIsSavedAndReadsAsLegalPgn) {
     std::string text = read_file(report);
     EXPECT_NE(text.find("3 games matched out of 3."), std::string::npos) << text;
     EXPECT_EQ(text.find("Failed to make move"), std::string::npos) << text;
-}
-
-// The game on the board can go on: the side to move has a move, no position
-// repeats, the fifty-move count is low and both sides keep men to mate with.
-bool game_goes_on(Position* pos) {
-    int men = 0;
-    for (int square = 0; square < 64; ++square)
-        if (pos->kind[square] != NO_KIND && pos->kind[square] != KING) ++men;
-    return men > 4 && pos->fifty < 90 && count_repetitions(pos) == 0 && !naive_legal_moves(pos).empty();
-}
-
-// A legal game of `plies` plies from the start position that no rule ends
-// early: quiet piece moves at random while the fifty-move count is low, a
-// pawn move or a capture when it runs high, never a move after which a
-// position repeats or the opponent has no move. `fens` gets the FEN of the
-// position before each ply; the moves come in coordinate text.
-std::vector<std::string> long_legal_game(int plies, std::vector<std::string>* fens) {
-    start_new_game();
-    Position* pos = &main_position;
-    std::mt19937 random(32);
-    std::vector<std::string> moves;
-    for (int ply = 0; ply < plies; ++ply) {
-        fens->push_back(fen_text(capture_game_position(ply, pos->fifty)));
-        const std::vector<Move> legal = naive_legal_moves(pos);
-        const bool reset_due = pos->fifty >= 60;
-        Move chosen = NO_MOVE;
-        for (int pass = 0; pass < 2 && chosen == NO_MOVE; ++pass) {
-            const size_t first = random() % legal.size();
-            for (size_t k = 0; k < legal.size() && chosen == NO_MOVE; ++k) {
-                const Move move = legal[(first + k) % legal.size()];
-                const bool resets = pos->kind[move_from(move)] == PAWN || pos->colour[move_to(move)] != NO_COLOUR;
-                if (pass == 0 && resets != reset_due) continue;
-                if (!play_game_move(move, pos->side)) continue;
-                if (game_goes_on(pos)) chosen = move;
-                take_back_game_move();
-            }
-        }
-        if (chosen == NO_MOVE) return {};
-        std::string text = move_to_text(chosen);
-        moves.push_back(text.substr(0, text.find(' ')));
-        play_game_move(chosen, pos->side);
-    }
-    return moves;
 }
 
 // The saved games of one run, each read back by the project's own PGN reader

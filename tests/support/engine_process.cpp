@@ -1,6 +1,7 @@
 #include "engine_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,8 +27,11 @@ int remaining_ms(Clock::time_point deadline) {
 EngineProcess::EngineProcess(const std::string& program_name, const EngineEnvironment& environment) {
     if (environment.prepare) environment.prepare(folder_.path());
     auto in_folder = [&](const std::string& relative) {
+        if (!relative.empty() && relative[0] == '/') return relative;
         return relative.empty() ? folder_.path() : folder_.path() + "/" + relative;
     };
+    if (environment.user && chown(folder_.path().c_str(), *environment.user, *environment.user) != 0)
+        throw std::runtime_error("chown failed");
     const std::string working_directory = in_folder(environment.working_directory);
     // The child starts in its own folder: a relative program path must not depend on it.
     char resolved[PATH_MAX];
@@ -51,6 +55,10 @@ EngineProcess::EngineProcess(const std::string& program_name, const EngineEnviro
         close(input_pipe[1]);
         close(output_pipe[0]);
         close(output_pipe[1]);
+        if (environment.user) {
+            const unsigned id = *environment.user;
+            if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(122);
+        }
         if (chdir(working_directory.c_str()) != 0) _exit(120);
         if (environment.home)
             setenv("HOME", in_folder(*environment.home).c_str(), 1);
@@ -68,6 +76,8 @@ EngineProcess::EngineProcess(const std::string& program_name, const EngineEnviro
     to_child_ = input_pipe[1];
     from_child_ = output_pipe[0];
 }
+
+bool can_run_as_other_user() { return geteuid() == 0; }
 
 EngineProcess::~EngineProcess() {
     close_input();

@@ -11,14 +11,22 @@
 
 #include "temp_dir.h"
 
-// Where the program starts: folders are relative to its temporary folder.
+// Where the program starts: folders are relative to its temporary folder,
+// unless given whole (from "/": a folder that engines share).
 struct EngineEnvironment {
     std::function<void(const std::string& folder)> prepare;  // fills the folder before the start
     std::string working_directory;                           // "" is the folder itself
     std::optional<std::string> home = std::string();         // nullopt: HOME unset
     std::optional<std::string> xdg_data_home;                // nullopt: unset
     std::vector<std::string> arguments;                      // after the program name
+    // Runs the program as this user (its group the same number, no other
+    // groups): a test run as root sees the engine as an ordinary user sees
+    // it. The temporary folder is then the user's.
+    std::optional<unsigned> user;
 };
+
+// Whether this process may start programs as another user (it is root).
+bool can_run_as_other_user();
 
 class EngineProcess {
 public:
