@@ -127,23 +127,6 @@ bool lock_exclusive(int fd) {
     return true;
 }
 
-// Opens without ever waiting: an open of a named pipe for writing would wait
-// for a reader. Only a regular file is kept.
-int open_regular(const std::string& path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return -1;
-    }
-    return fd;
-}
-
 bool read_from(int fd, size_t limit, std::string* content) {
     content->clear();
     char buffer[65536];
@@ -210,8 +193,23 @@ constexpr int LOCK_ATTEMPTS = 10000;
 
 }  // namespace
 
+int open_regular_file(const std::string& path, int flags, unsigned mode) {
+    int fd;
+    do {
+        fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode_t(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 bool append_text(const std::string& path, const std::string& text, bool create) {
-    const int fd = open_regular(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), 0666);
+    const int fd = open_regular_file(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), 0666);
     if (fd < 0) return false;
     bool ok = lock_exclusive(fd);
     struct stat before {};
@@ -237,12 +235,12 @@ FileUpdate update_file(const std::string& link, size_t read_limit, const FileMer
         // The open for writing is the test of the right to write: a file
         // this process may not write is left as it is, even where the folder
         // would let a new file be renamed over it.
-        int fd = open_regular(path, O_RDWR);
+        int fd = open_regular_file(path, O_RDWR);
         bool created = false;
         if (fd < 0 && errno == ENOENT) {
             // No file: an empty one is made to hold the lock. Another save
             // that made one first wins; this one then takes its turn on it.
-            fd = open_regular(path, O_RDWR | O_CREAT | O_EXCL, 0644);
+            fd = open_regular_file(path, O_RDWR | O_CREAT | O_EXCL, 0644);
             if (fd < 0 && errno == EEXIST) continue;
             if (fd < 0) {
                 *error = errno;
@@ -295,7 +293,7 @@ bool file_exists_read_only(const std::string& path) {
 }
 
 bool read_regular_file(const std::string& path, size_t limit, std::string* content) {
-    const int fd = open_regular(path, O_RDONLY);
+    const int fd = open_regular_file(path, O_RDONLY);
     if (fd < 0) return false;
     const bool ok = read_from(fd, limit, content);
     close(fd);

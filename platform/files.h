@@ -15,6 +15,14 @@ bool regular_file_exists(const std::string& path);
 // The file may be read and written by this process.
 bool file_readable_and_writable(const std::string& path);
 
+// Opens a regular file with the open(2) `flags` (and `mode` for a file it
+// makes) without ever waiting: an open of a named pipe waits for the other
+// end, for ever for one named like a data file. The open itself does not
+// wait (O_NONBLOCK, which a regular file ignores), and what it opened is
+// looked at: a folder, named pipe, device or socket is closed again. The
+// descriptor, or -1 with errno set.
+int open_regular_file(const std::string& path, int flags, unsigned mode = 0);
+
 // Appends `text` to the file in one piece: one write (repeated only for what
 // a short write left) on an appending descriptor, under an exclusive lock of
 // the file, so that texts that other processes (or threads) append at the

@@ -7,25 +7,18 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
+
 namespace {
 
-// Regular files only: a named pipe would hold the open until a writer came
-// (for ever, for one named like a table), and a folder, device or socket
-// holds no records. The name is looked at before the open; since it may be
-// replaced in between, the open itself does not wait (O_NONBLOCK) and what
-// it opened is looked at again. The flag is then cleared, so that the
-// descriptor behaves as any other.
+// Regular files only, never waited on (open_regular_file); the descriptor
+// then behaves as any other.
 bool open_with(const char* path, int flags, PositionedFile* file) {
     file->descriptor = -1;
-    struct stat info {};
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    int fd;
-    do {
-        fd = open(path, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_regular_file(path, flags);
     if (fd < 0) return false;
     const int status = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
         close(fd);
         return false;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/settings.h"
+#include "platform/fatal_error.h"
 #include "platform/files.h"
 #include "platform/output.h"
 #include "platform/system.h"
@@ -23,9 +24,6 @@ void (*tb_fatal_handler)(const char* message) = nullptr;
 namespace {
 
 constexpr int MIN_CACHE_BYTES = 1 << 20;
-
-// Where a fatal failure is recorded, in the working directory.
-constexpr const char* DEBUG_LOG = "debug.txt";
 
 }  // namespace
 
@@ -74,7 +72,7 @@ void free_tablebases() {
 }
 
 void tb_fatal(const char* message) {
-    append_text(DEBUG_LOG, message);
+    append_text(DEBUG_LOG_FILE_NAME, message);
     if (tb_fatal_handler != nullptr) tb_fatal_handler(message);
     output_write(message, std::strlen(message));
     exit_now(1);

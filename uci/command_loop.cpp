@@ -7,6 +7,7 @@
 
 #include "config/build_config.h"
 #include "platform/fatal_error.h"
+#include "platform/files.h"
 #include "platform/print.h"
 #include "search/driver.h"
 #include "search/threads.h"
@@ -53,12 +54,7 @@ int record_lost_input() {
     std::snprintf(line, sizeof(line), "FATAL ERROR: stdin pipe gone errno=%d\n", lost_input_error);
     // Beside the other fatal failures, and beside the saved games in the
     // working directory, where the interface's user looks for them.
-    for (const char* name : {DEBUG_LOG_FILE_NAME, AUTOSAVE_FILE_NAME}) {
-        if (std::FILE* file = std::fopen(name, "a+")) {
-            std::fputs(line, file);
-            std::fclose(file);
-        }
-    }
+    for (const char* name : {DEBUG_LOG_FILE_NAME, AUTOSAVE_FILE_NAME}) append_text(name, line);
     return LOST_INPUT_EXIT_CODE;
 }
 
