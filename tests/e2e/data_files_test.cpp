@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,8 +16,7 @@
 #include "book/learning.h"
 #include "book_builder.h"
 #include "engine_process.h"
-#include "game/repetition.h"
-#include "naive_moves.h"
+#include "long_game.h"
 #include "temp_dir.h"
 #include "platform/little_endian.h"
 #include "position/position.h"
@@ -298,49 +296,6 @@ TEST(SavedGames, EveryGameOfThreePliesOrMoreIsSavedAndReadsAsLegalPgn) {
     std::string text = read_file(report);
     EXPECT_NE(text.find("3 games matched out of 3."), std::string::npos) << text;
     EXPECT_EQ(text.find("Failed to make move"), std::string::npos) << text;
-}
-
-// The game on the board can go on: the side to move has a move, no position
-// repeats, the fifty-move count is low and both sides keep men to mate with.
-bool game_goes_on(Position* pos) {
-    int men = 0;
-    for (int square = 0; square < 64; ++square)
-        if (pos->kind[square] != NO_KIND && pos->kind[square] != KING) ++men;
-    return men > 4 && pos->fifty < 90 && count_repetitions(pos) == 0 && !naive_legal_moves(pos).empty();
-}
-
-// A legal game of `plies` plies from the start position that no rule ends
-// early: quiet piece moves at random while the fifty-move count is low, a
-// pawn move or a capture when it runs high, never a move after which a
-// position repeats or the opponent has no move. `fens` gets the FEN of the
-// position before each ply; the moves come in coordinate text.
-std::vector<std::string> long_legal_game(int plies, std::vector<std::string>* fens) {
-    start_new_game();
-    Position* pos = &main_position;
-    std::mt19937 random(32);
-    std::vector<std::string> moves;
-    for (int ply = 0; ply < plies; ++ply) {
-        fens->push_back(fen_text(capture_game_position(ply, pos->fifty)));
-        const std::vector<Move> legal = naive_legal_moves(pos);
-        const bool reset_due = pos->fifty >= 60;
-        Move chosen = NO_MOVE;
-        for (int pass = 0; pass < 2 && chosen == NO_MOVE; ++pass) {
-            const size_t first = random() % legal.size();
-            for (size_t k = 0; k < legal.size() && chosen == NO_MOVE; ++k) {
-                const Move move = legal[(first + k) % legal.size()];
-                const bool resets = pos->kind[move_from(move)] == PAWN || pos->colour[move_to(move)] != NO_COLOUR;
-                if (pass == 0 && resets != reset_due) continue;
-                if (!play_game_move(move, pos->side)) continue;
-                if (game_goes_on(pos)) chosen = move;
-                take_back_game_move();
-            }
-        }
-        if (chosen == NO_MOVE) return {};
-        std::string text = move_to_text(chosen);
-        moves.push_back(text.substr(0, text.find(' ')));
-        play_game_move(chosen, pos->side);
-    }
-    return moves;
 }
 
 // The saved games of one run, each read back by the project's own PGN reader
