@@ -28,6 +28,20 @@ GameStartPosition compacted_start{};
 
 namespace {
 
+// Bits of san_depth that a booked move carries: its search depth.
+constexpr uint16_t BOOKED_DEPTH_BITS = 0xFC00;
+
+// The history a replay is matched against: records 2 up to (not including)
+// replay_end, the first of them the ply numbered replay_offset + 2.
+GameRecord replay_records[GAME_RECORD_COUNT];
+int replay_offset = 0;
+int replay_end = 2;
+// A set-up replaced the history and no move was played since: the records
+// from 2 on are still the replaced game's, with its compaction offset.
+bool history_replaced = false;
+int replaced_offset = 0;
+bool replaced_game_ended = false;
+
 void refresh_game_state() {
     game_ply = main_position.ply;
     game_ep_square = main_position.ep_square;
@@ -48,6 +62,12 @@ void make_game_move(Position* pos, Move move) {
 
 int setup_game(int side, uint32_t flags) {
     if (!setup_position(side, flags)) return 0;
+    // A second set-up before any move keeps what the first one replaced.
+    if (!history_replaced) {
+        history_replaced = true;
+        replaced_offset = compacted_plies;
+        replaced_game_ended = game_ended != 0;
+    }
     const Position* pos = &main_position;
     // Record 0 stands before the game; record 1 is its start, with the full
     // key (castling and en-passant parts included) and the check bit of the
@@ -93,6 +113,7 @@ GameStartPosition capture_game_position(int ply_number, int fifty) {
 int play_game_move(Move move, int side) {
     Position* pos = &main_position;
     reset_ply_stack(pos);
+    history_replaced = false;
     if (move == NO_MOVE) {
         if (current_game_record + 1 >= game_records + GAME_RECORD_COUNT) return 0;
         ++current_game_record;
@@ -113,7 +134,7 @@ int play_game_move(Move move, int side) {
         record->saved_key_hi = ply->saved_key_hi;
         record->ply_flags = uint16_t(ply->flags);
         // The search data and the clock of a replayed move stay as booked.
-        record->san_depth = uint16_t((record->san_depth & 0xFC00) | flags);
+        record->san_depth = uint16_t((record->san_depth & BOOKED_DEPTH_BITS) | flags);
         current_game_record = record;
     }
     int mover = side;
@@ -126,6 +147,31 @@ int play_game_move(Move move, int side) {
     refresh_game_state();
     game_ended = 0;
     return 1;
+}
+
+void begin_history_replay() {
+    const bool after_setup = history_replaced;
+    history_replaced = false;
+    replay_offset = after_setup ? replaced_offset : compacted_plies;
+    // An ended game's records are not the next game's, even where its
+    // moves are the same.
+    replay_end = after_setup && replaced_game_ended ? 2 : GAME_RECORD_COUNT;
+    std::memcpy(&replay_records[2], &game_records[2], sizeof(GameRecord) * size_t(replay_end - 2));
+}
+
+const GameRecord* replayed_record(int ply) {
+    const int index = ply - replay_offset;
+    return index >= 2 && index < replay_end ? &replay_records[index] : nullptr;
+}
+
+int replay_first_kept_ply() { return replay_offset + 2; }
+
+void copy_booked_data(GameRecord* to, const GameRecord& from) {
+    to->score = from.score;
+    to->result_flags = from.result_flags;
+    to->san_depth = uint16_t((to->san_depth & ~BOOKED_DEPTH_BITS) | (from.san_depth & BOOKED_DEPTH_BITS));
+    to->unused_word = from.unused_word;
+    to->clock_ms = from.clock_ms;
 }
 
 void take_back_game_move() {

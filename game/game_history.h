@@ -76,8 +76,25 @@ inline int uncompacted_game_ply() { return game_ply + compacted_plies; }
 // Sets up the main position (setup_position, with the same arguments and
 // result) and starts the game history from it: records 0 and 1 cleared,
 // record 1 the start of the game with its key, and the current record.
-// A refused set-up leaves the history as it was.
+// A refused set-up leaves the history as it was; the records it replaced
+// stay for a replay of the same game (begin_history_replay).
 int setup_game(int side, uint32_t flags);
+
+// An interface sends the whole game at every move; its replay takes back
+// what was booked when each move was played. It is matched by ply number
+// against the history as it stood: the records the last set-up replaced
+// (none when that game had ended), or the current ones when moves were
+// played since. This takes that history aside, before the replay writes
+// over it.
+void begin_history_replay();
+// The record the history taken aside holds for the ply numbered `ply` since
+// the game's set-up as before any compaction; null beyond its end, and for
+// the plies before replay_first_kept_ply() that compaction had dropped.
+const GameRecord* replayed_record(int ply);
+// The first ply the history taken aside holds a record of.
+int replay_first_kept_ply();
+// Gives `to` the search data and clock that `from` booked.
+void copy_booked_data(GameRecord* to, const GameRecord& from);
 
 // Plays `move` for `side` onto the main position and records it; 1 when
 // played, 0 when it left the mover's king attacked (then nothing remains of

@@ -39,7 +39,10 @@ int count_repetitions(const Position* pos) {
     int positions = ((pos->fifty - 4) >> 1) + 1;
     int repetitions = 0;
     // The record of ply n keeps the key of the position before its move.
-    for (int record = pos->ply - 3; positions > 0 && record >= 1; record -= 2, --positions) {
+    // Record 1 is the game's start, not a move: its key is the position of
+    // ply 1, which the key alone (without the side to move) would match
+    // with the other side to move when a FEN's clock reaches back that far.
+    for (int record = pos->ply - 3; positions > 0 && record >= 2; record -= 2, --positions) {
         if (record >= GAME_RECORD_COUNT) continue;
         const GameRecord& r = game_records[record];
         if (r.saved_key_lo == pos->key_lo && r.saved_key_hi == pos->key_hi) ++repetitions;

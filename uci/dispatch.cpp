@@ -77,21 +77,30 @@ void forget_booked_moves(GameRecord* first) {
     }
 }
 
-// Plays the "moves" list of a "position" command onto the game. Moves the
-// history already holds keep their booked data. The first word that is not
-// a legal move ends the list: playing on would give every later move to the
-// wrong side.
+// Plays the "moves" list of a "position" command onto the game. Each move
+// the history held already, at the same ply and from the same position,
+// keeps what was booked when it was played (the engine's search data, the
+// clocks); every other record loses it. A history compacted in a long game
+// holds nothing of the moves before its first kept ply: they are played
+// without being compared, and the comparing starts there, so that the
+// replay compacts the same way and the game keeps its engine moves. The
+// first word that is not a legal move ends the list: playing on would give
+// every later move to the wrong side.
 void play_position_moves(const char* cursor) {
+    begin_history_replay();
+    forget_booked_moves(current_game_record + 1);
     bool following_history = true;
     for (Word word = take_word(&cursor); word.length; word = take_word(&cursor)) {
         Move move = word_move(word);
-        GameRecord* next = current_game_record + 1;
-        if (following_history) {
-            if (move != NO_MOVE && next < game_records + GAME_RECORD_COUNT &&
-                (next->move & 0xFFF) == (move & 0xFFF)) {
-                if (next->result_flags & 0x1000) last_book_ply = game_ply + 1;
+        const GameRecord* kept = nullptr;
+        const int ply = uncompacted_game_ply() + 1;
+        if (following_history && ply >= replay_first_kept_ply()) {
+            kept = replayed_record(ply);
+            if (kept && move != NO_MOVE && (kept->move & 0xFFF) == (move & 0xFFF) &&
+                kept->saved_key_lo == main_position.key_lo && kept->saved_key_hi == main_position.key_hi) {
+                if (kept->result_flags & 0x1000) last_book_ply = game_ply + 1;
             } else {
-                if (next < game_records + GAME_RECORD_COUNT) forget_booked_moves(next);
+                kept = nullptr;
                 following_history = false;
             }
         }
@@ -101,6 +110,7 @@ void play_position_moves(const char* cursor) {
                       printable_text(word.text, word.length).c_str());
             return;
         }
+        if (kept) copy_booked_data(current_game_record, *kept);
         if (main_position.key_lo == book_exit_key_lo && main_position.key_hi == book_exit_key_hi)
             last_book_ply = game_ply - 2;
         clock_side ^= 1;

@@ -1,5 +1,6 @@
 #include "uci/fen.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,9 @@
 std::string fen_tag_text;
 
 namespace {
+
+// The largest half-move clock the engine's fifty-move count takes from a FEN.
+constexpr long FEN_CLOCK_CAP = 1000;
 
 bool is_field_character(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
@@ -283,8 +287,7 @@ int parse_fen(const char* text, const char** reason) {
             count = 11;
         }
     }
-    // The half-move clock is only tested for a digit: the fifty-move count
-    // starts at 0, so the repetition tests never look before the game's start.
+    // A half-move clock that is not a number ends the reading of the fields.
     if (count > 11 && !std::isdigit(static_cast<unsigned char>(fields.field[11][0]))) count = 12;
     if (count > 12 && std::isdigit(static_cast<unsigned char>(fields.field[12][0]))) {
         long number = std::strtol(fields.field[12], nullptr, 10);
@@ -295,10 +298,15 @@ int parse_fen(const char* text, const char** reason) {
         *reason = "illegal position";
         return 0;
     }
-    // The engine's fifty-move count starts at 0, but the saved game keeps
-    // the interface's half-move clock for the readers that count it.
+    // The fifty-move count goes on from the FEN's clock: a game over by the
+    // fifty-move rule is over whether its quiet plies were played here or
+    // before. The repetition tests never look before the game's start
+    // whatever the count. Past 100 every count draws alike: the engine's is
+    // capped well inside the 16 bits a game record saves it in; the saved
+    // game's FEN tag keeps the interface's own.
     long half_moves = count > 11 ? std::strtol(fields.field[11], nullptr, 10) : 0;
     half_moves = half_moves < 0 ? 0 : half_moves > 100000 ? 100000 : half_moves;
+    main_position.fifty = int(std::min(half_moves, long(FEN_CLOCK_CAP)));
     fen_tag_text = fen_text(capture_game_position(ply_base, int(half_moves)));
     return 1;
 }

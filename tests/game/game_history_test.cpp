@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/repetition.h"
+#include "legal_game.h"
 #include "output_capture.h"
 #include "position/move_tests.h"
 #include "position/position.h"
@@ -204,6 +205,81 @@ TEST_F(GameHistoryTest, CompactionKeepsThePositionBeforeTheFirstKeptPly) {
     EXPECT_EQ(game_records[1].saved_key_hi, game_records[2].saved_key_hi);
     EXPECT_EQ(game_records[1].ply_flags, PLY_IN_CHECK);
     ASSERT_TRUE(play(cycle[played++ % 4]));
+}
+
+// An interface sends the whole game at every move; the engine (Black) books
+// each of its moves as the search does: played, booked, taken back. Past the
+// compaction the replay still finds every booked move the history keeps.
+TEST_F(GameHistoryTest, AReplayedLongGameKeepsTheBookedMovesOfItsKeptPlies) {
+    const std::vector<std::string> walk = long_legal_game(540);
+    ASSERT_EQ(walk.size(), 540u);
+    // A booked move's data, told apart by its (uncompacted) record number.
+    auto book = [](GameRecord* record, int number) {
+        record->score = int16_t(number);
+        record->result_flags = 0x10;
+        record->san_depth = uint16_t((record->san_depth & 0x3FF) | (number % 63 + 1) << 10);
+        record->clock_ms = number * 100;
+    };
+    start_new_game();
+    std::string position = "position startpos moves";
+    for (size_t ply = 0; ply < walk.size(); ++ply) {
+        ASSERT_EQ(dispatch_command(position.c_str()), COMMAND_HANDLED);
+        ASSERT_EQ(uncompacted_game_ply(), int(ply) + 1);
+        if (ply % 2 == 1) {
+            ASSERT_TRUE(play(walk[ply].c_str()));
+            book(current_game_record, uncompacted_game_ply());
+            take_back_game_move();
+        }
+        position += " " + walk[ply];
+    }
+    ASSERT_EQ(dispatch_command(position.c_str()), COMMAND_HANDLED);
+    ASSERT_EQ(uncompacted_game_ply(), 541);
+    ASSERT_GT(compacted_plies, 0);
+    for (int record = 2; record <= game_ply; ++record) {
+        const int number = record + compacted_plies;
+        const GameRecord& r = game_records[record];
+        if (number % 2 == 1) {
+            EXPECT_EQ(r.score, number) << number;
+            EXPECT_EQ(r.result_flags, 0x10) << number;
+            EXPECT_EQ(r.san_depth >> 10, number % 63 + 1) << number;
+            EXPECT_EQ(r.clock_ms, number * 100) << number;
+        } else {
+            EXPECT_EQ(r.result_flags, 0) << number;
+            EXPECT_EQ(r.clock_ms, 0) << number;
+        }
+    }
+}
+
+// The moves before the first kept ply are not compared: a game that differs
+// there, with the same moves at the same plies from then on, keeps nothing.
+TEST_F(GameHistoryTest, AReplayThatReachesOtherPositionsKeepsNothing) {
+    auto knights_game = [](const char* opening) {
+        std::string position = std::string("position startpos moves ") + opening;
+        const char* cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+        for (int ply = 2; ply < 520; ++ply) position += std::string(" ") + cycle[(ply - 2) % 4];
+        return position;
+    };
+    const std::string game = knights_game("e2e4 e7e5");
+    ASSERT_EQ(dispatch_command(game.c_str()), COMMAND_HANDLED);
+    ASSERT_GT(compacted_plies, 0);
+    for (int record = 2; record <= game_ply; ++record) game_records[record].result_flags = 0x10;
+    ASSERT_EQ(dispatch_command(game.c_str()), COMMAND_HANDLED);
+    for (int record = 2; record <= game_ply; ++record) ASSERT_EQ(game_records[record].result_flags, 0x10) << record;
+    ASSERT_EQ(dispatch_command(knights_game("d2d4 d7d5").c_str()), COMMAND_HANDLED);
+    ASSERT_EQ(uncompacted_game_ply(), 521);
+    for (int record = 2; record <= game_ply; ++record) EXPECT_EQ(game_records[record].result_flags, 0) << record;
+}
+
+// A game that ended (a new game, "ucinewgame") leaves nothing booked to the
+// next one, even with the same moves.
+TEST_F(GameHistoryTest, AnEndedGamesBookedMovesAreNotTheNextGames) {
+    ASSERT_EQ(dispatch_command("position startpos moves e2e4 e7e5"), COMMAND_HANDLED);
+    game_records[3].result_flags = 0x10;
+    game_records[3].clock_ms = 800;
+    game_ended = 1;
+    ASSERT_EQ(dispatch_command("position startpos moves e2e4 e7e5 g1f3"), COMMAND_HANDLED);
+    EXPECT_EQ(game_records[3].result_flags, 0);
+    EXPECT_EQ(game_records[3].clock_ms, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "position/position.h"
 #include "position/setup.h"
 #include "support/test_board.h"
+#include "uci/fen.h"
 
 namespace {
 
@@ -45,6 +46,20 @@ TEST(Repetition, CountRepetitionsLooksBackWithinTheFiftyMoveWindow) {
     ASSERT_EQ(setup_game(SETUP_START_POSITION, SETUP_ALL_CASTLING), 1);
     for (const char* m : {"e2e3", "g8f6", "g1f3", "f6g8", "f3g1"}) play_recorded(m);
     EXPECT_EQ(pos.fifty, 4);
+    EXPECT_EQ(count_repetitions(&pos), 1);
+}
+
+// A FEN's clock carries the window back to the game's start. The key has no
+// side to move: the start's placement, reached again with the other side to
+// move, is no repetition.
+TEST(Repetition, AFensClockReachesBackToTheStartAndNoFurther) {
+    ASSERT_EQ(parse_fen("4k3/8/8/8/8/8/8/R3K3 w - - 20 1"), 1);
+    for (const char* m : {"e1d1", "e8d8", "d1d2", "d8e8", "d2e1"}) play_recorded(m);
+    EXPECT_EQ(pos.fifty, 25);
+    EXPECT_EQ(count_repetitions(&pos), 0);
+    // Four plies on, that position (Black to move) recurs: once, the start
+    // is not counted with it.
+    for (const char* m : {"e8d8", "a1a2", "d8e8", "a2a1"}) play_recorded(m);
     EXPECT_EQ(count_repetitions(&pos), 1);
 }
 

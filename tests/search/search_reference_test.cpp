@@ -12,6 +12,7 @@
 #include "position/position.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "uci/fen.h"
 #include "mate_cases.h"
 #include "search_fixture.h"
 
@@ -82,10 +83,9 @@ TEST_F(SearchReference, DrawsByRuleAtTheRootAreKnown) {
     }
     EXPECT_TRUE(found);
 
-    // With 99 reversible plies behind, every quiet piece move draws; a pawn
-    // move or a capture does not.
-    ASSERT_TRUE(set_search_position("4k3/8/8/8/8/8/4P3/4K2R w - - 0 1"));
-    main_position.fifty = 99;
+    // With 99 reversible plies behind (the clock of the interface's FEN),
+    // every quiet piece move draws; a pawn move or a capture does not.
+    ASSERT_EQ(parse_fen("4k3/8/8/8/8/8/4P3/4K2R w - - 99 1"), 1);
     search_fixed_depth(1);
     for (int i = 0; i < root_move_count; ++i) {
         const Move move = root_moves[i].line[1];

@@ -13,5 +13,5 @@
 // (when given) gets the FEN of the position before each ply, `sans` (when
 // given) each move in standard algebraic text. Empty when the walk came
 // to a position without such a move (another seed may do).
-std::vector<std::string> long_legal_game(int plies, std::vector<std::string>* fens,
+std::vector<std::string> long_legal_game(int plies, std::vector<std::string>* fens = nullptr,
                                          std::vector<std::string>* sans = nullptr, unsigned seed = 32);

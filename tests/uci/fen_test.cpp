@@ -59,25 +59,28 @@ TEST_F(FenTest, StartPositionFenEqualsTheNewGame) {
 TEST_F(FenTest, FieldsAreRead) {
     struct Case {
         const char* fen;
-        int side, ep_square, ply_base;
+        int side, ep_square, ply_base, fifty;
     };
     const Case cases[] = {
-        {"rnbqkbnr/pppp1ppp/8/8/4Pp2/8/PPPP2PP/RNBQKBNR b KQkq e3 0 3", BLACK, E3, 5},
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 40", WHITE, D6, 78},
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 0 40", WHITE, 0, 0},    // wrong rank: the rest is not read
-        {"4k3/8/8/8/8/8/8/4K3 b - - 0 300", BLACK, 0, 599},      // no wrap at 256
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999", WHITE, 0, 1999998},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", WHITE, 0, 0},
-        {"4k3/8/8/8/8/8/8/4K3 w", WHITE, 0, 0},
-        {"4k3/8/8/8/8/8/8/4K3", WHITE, 0, 0},
-        {"4k3/8/8/8/8/8/8/4K3 w moves e1e2", WHITE, 0, 0},        // "moves" is not a castling field
-        {"4k3/8/8/8/8/8/8/4K3 w {a comment} - - 0 1", WHITE, 0, 0},
+        {"rnbqkbnr/pppp1ppp/8/8/4Pp2/8/PPPP2PP/RNBQKBNR b KQkq e3 0 3", BLACK, E3, 5, 0},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 7 40", WHITE, D6, 78, 7},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d3 7 40", WHITE, 0, 0, 0},    // wrong rank: the rest is not read
+        {"4k3/8/8/8/8/8/8/4K3 b - - 99 300", BLACK, 0, 599, 99},    // no wrap at 256
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999", WHITE, 0, 1999998, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", WHITE, 0, 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 99999 1", WHITE, 0, 0, 1000},   // past 100 every count draws alike
+        {"4k3/8/8/8/8/8/8/4K3 w - - x 9", WHITE, 0, 0, 0},          // not a number: the rest is not read
+        {"4k3/8/8/8/8/8/8/4K3 w", WHITE, 0, 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3", WHITE, 0, 0, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w moves e1e2", WHITE, 0, 0, 0},        // "moves" is not a castling field
+        {"4k3/8/8/8/8/8/8/4K3 w {a comment} - - 3 1", WHITE, 0, 0, 3},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(parse_fen(c.fen), 1) << c.fen;
         EXPECT_EQ(main_position.side, c.side) << c.fen;
         EXPECT_EQ(main_position.ep_square, c.ep_square) << c.fen;
         EXPECT_EQ(ply_base, c.ply_base) << c.fen;
+        EXPECT_EQ(main_position.fifty, c.fifty) << c.fen;
         EXPECT_EQ(game_ply, 1) << c.fen;
     }
 }

@@ -1,0 +1,16 @@
+// Reading back the auto-save file of a test's engine run: its games one by
+// one, and the file as pgn-extract reads it (where it is installed).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+inline constexpr const char* PGN_EXTRACT_PATH = "/usr/games/pgn-extract";
+
+// The saved games of a PGN text, one text each from its "[Event " tag.
+std::vector<std::string> split_saved_games(const std::string& text);
+
+// Checks (gtest expectations) that pgn-extract reads the whole file as
+// `games` legal games. The caller skips it when pgn-extract is absent.
+void expect_pgn_extract_reads(const std::string& path, size_t games);
