@@ -7,6 +7,8 @@ uint32_t search_book_options = BOOK_OPTIONS_INITIAL;
 
 int go_depth_limit = DEFAULT_MAX_DEPTH;
 int iteration_depth_limit = DEFAULT_MAX_DEPTH;
+uint64_t go_node_limit = NO_NODE_LIMIT;
+int go_mate_moves = NO_MATE_LIMIT;
 uint32_t time_cap_ms = DEFAULT_TIME_CAP_MS;
 
 int threads_max = 1;

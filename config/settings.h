@@ -50,6 +50,15 @@ inline constexpr uint32_t DEFAULT_TIME_CAP_MS = 2000000000u;
 
 extern int go_depth_limit;         // depth limit of a "go"
 extern int iteration_depth_limit;  // iteration limit of the search driver
+
+// The node and mate limits of a "go" (the "nodes" and "mate" words); none
+// unless the "go" names them. The node limit counts every thread's nodes.
+inline constexpr uint64_t NO_NODE_LIMIT = UINT64_MAX;
+inline constexpr int NO_MATE_LIMIT = -1;
+// The longest mate a score can tell: mate scores count plies down from 8192.
+inline constexpr int MAX_MATE_MOVES = 4096;
+extern uint64_t go_node_limit;
+extern int go_mate_moves;  // mate in this many moves or fewer ends the search
 extern uint32_t time_cap_ms;
 
 extern int threads_max;         // thread maximum from the processor count

@@ -448,7 +448,9 @@ void make_move(Position* pos, Move move) {
     const int to = move_to(move);
     const int move_kind_field = move_kind(move);
 
-    pos->nodes += 1;
+    // Stored whole: the main thread reads a helper's count during the search
+    // (the node limit of "go nodes").
+    shared_store(pos->nodes, pos->nodes + 1);
     pos->ply += 1;
     PlyRecord* record = &pos->ply_stack[++pos->ply_index];
     step_tables_forward(pos, s);
@@ -619,7 +621,7 @@ void take_back_move(Position* pos) {
 // ---- Null move --------------------------------------------------------------------
 
 void make_null_move(Position* pos) {
-    pos->nodes += 1;
+    shared_store(pos->nodes, pos->nodes + 1);
     PlyRecord* record = &pos->ply_stack[++pos->ply_index];
     pos->ply += 1;
     record->move = NULL_MOVE;

@@ -40,7 +40,9 @@ void copy_search_instance(Position* dest, const Position* src, int ply, int thre
     auto* to = reinterpret_cast<unsigned char*>(dest);
     std::memcpy(to, from, counters_start);
     std::memcpy(to + counters_end, from + counters_end, POSITION_COPY_SIZE - counters_end);
-    dest->nodes = 0;
+    // The main thread may read the count of an instance in use (its node
+    // limit): stored whole.
+    shared_store(dest->nodes, uint64_t(0));
     dest->merged_nodes = 0;
     dest->thread_index = thread_index;
     copy_current_tables(dest, src, src->table_index);

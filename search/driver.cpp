@@ -16,6 +16,7 @@
 #include "search/root.h"
 #include "search/saved_settings.h"
 #include "search/search.h"
+#include "search/search_constants.h"
 #include "search/search_info.h"
 #include "search/services.h"
 #include "search/strength.h"
@@ -114,6 +115,12 @@ void run_iterations() {
             completed_depth = iteration_depth;
             set_next_window(score);
             stop_if_all_mated();
+            // "go mate": the mate asked for is found. A mate known from the
+            // root's preparation is not searched again and is not in the
+            // iteration's score: it stands first in the list.
+            if (go_mate_moves != NO_MATE_LIMIT &&
+                is_mate_within(std::max(score, root_moves[0].score), go_mate_moves))
+                signal_stop(STOP_MATE_FOUND);
         }
         driver.best_move_nodes = root_moves[0].nodes;
         int best = root_moves[0].score;
@@ -211,6 +218,8 @@ int think(int side, int mode, int moves_to_go, int time_ms, int increment_ms) {
     if (internal) {
         saved = save_settings();
         go_depth_limit = iteration_depth_limit = DEFAULT_MAX_DEPTH;
+        go_node_limit = NO_NODE_LIMIT;
+        go_mate_moves = NO_MATE_LIMIT;
         time_cap_ms = DEFAULT_TIME_CAP_MS;
         search_ply_limit = DEFAULT_MAX_DEPTH;
         reset_search_settings();
@@ -296,6 +305,39 @@ int think(int side, int mode, int moves_to_go, int time_ms, int increment_ms) {
 }
 
 void forget_game_searches() { game_searches = GameSearches{}; }
+
+int mate_search_depth(int moves) {
+    // A mate in N moves is 2N - 1 plies, but the search's pruning shows it
+    // only deeper. The mating side's quiet moves, when they come late in the
+    // move order, are searched reduced by floor(log2(moves searched + 1))
+    // half plies (search.cpp), up to 2.5 plies for a side with fewer than 64
+    // moves, and not searched again when the reduced search sees nothing;
+    // this may happen to each of its N - 1 moves before the last (the mating
+    // move gives check, and checks are extended, never reduced or pruned).
+    // And below depth FUTILITY_DEPTH_LIMIT quiet moves past the first few are
+    // pruned by move count: the line must keep that much depth at its quiet
+    // moves. A line whose every quiet move is reduced still reaches its mate
+    // with that depth to spare at
+    //     2N - 1 + 2.5 (N - 1) + FUTILITY_DEPTH_LIMIT  (rounded up).
+    // Measured on 2253 positions with a mate in 1 to 6 that Gaviota's
+    // tablebases confirm (3- and 4-men endings, whose mates are quiet moves
+    // and the hardest for these rules; morvax-sp, and 1080 of them on
+    // morvax-vudu too), the mate showed at depth 2, 6, 17, 20, 25 and 24 at
+    // the latest for N = 1..6, against 9, 14, 18, 23, 27 and 32 here. (In 7
+    // pawn endings the search showed only a longer mate at every depth it
+    // reached: such a mate is beyond any depth.) The depth grows with N: a
+    // long mate on a position without one is asked with a time limit beside
+    // it.
+    const int n = std::max(moves, 1);
+    const int depth = (2 * n - 1) + (5 * (n - 1) + 1) / 2 + FUTILITY_DEPTH_LIMIT;
+    return std::clamp(depth, 1, DEFAULT_MAX_DEPTH);
+}
+
+bool is_mate_within(int score, int moves) {
+    // A mate in m moves scores SCORE_INFINITE + 1 - 2m (the "mate m" of the
+    // output); a longer mate scores less.
+    return score > MATE_SCORE_BOUND && score >= SCORE_INFINITE + 1 - 2 * int64_t(moves);
+}
 
 void set_next_window(int score) {
     if (score >= MATE_SCORE_BOUND + 1) {

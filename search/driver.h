@@ -25,8 +25,10 @@ enum StopReasonCode : uint8_t {
     STOP_BOOK_MOVE = 5,
     STOP_ROOT_DECIDED = 6,     // no legal move, or no time at all
     STOP_NOTHING_LEFT = 7,     // a continued search has nothing to add
+    STOP_MATE_FOUND = 8,       // the root has the mate that "go mate" asked for
     STOP_ONLY_MOVE = 10,       // only the first root move avoids mate
     STOP_DEPTH_LIMIT = 11,
+    STOP_NODE_LIMIT = 12,      // the nodes of "go nodes" are searched
     STOP_TIME_POLLED = 13,
     STOP_TIME_ITERATION = 14,
     STOP_COMMAND = 64,         // "stop", or a command that needs an idle engine
@@ -56,6 +58,12 @@ int think(int side, int mode, int moves_to_go, int time_ms, int increment_ms);
 // next search is its first of that game, and the last root score belongs
 // to the old one.
 void forget_game_searches();
+
+// The depth limit of "go mate" for a mate in `moves` moves: the search ends
+// there when the root has no such mate (the reasons in driver.cpp).
+int mate_search_depth(int moves);
+// The root score is a mate for the side to move in `moves` moves or fewer.
+bool is_mate_within(int score, int moves);
 
 // The next iteration's aspiration window around the score just found: a mate
 // keeps its side of the window open.

@@ -10,6 +10,7 @@
 #include "search/root.h"
 #include "search/search_info.h"
 #include "search/services.h"
+#include "search/split.h"
 #include "search/threads.h"
 #include "search/time_control.h"
 
@@ -98,6 +99,25 @@ uint32_t wait_for_node_rate(uint32_t e) {
     return e;
 }
 
+// The node limit of "go nodes": the search stops at the poll that finds
+// every thread's nodes at the limit, and the next poll comes before they can
+// pass it by much. Thread 0 counts down its own nodes only, while every
+// thread in use searches about as fast beside it: the count down to the
+// next poll is half of what is left, shared among the threads, so that the
+// polls come closer as the limit nears and the search ends within a few
+// nodes per thread of it.
+void keep_node_limit() {
+    if (go_node_limit == NO_NODE_LIMIT || stop_reason != 0) return;
+    const uint64_t nodes = live_node_count();
+    if (nodes >= go_node_limit) {
+        signal_stop(STOP_NODE_LIMIT);
+        return;
+    }
+    const uint64_t share = (go_node_limit - nodes) / (2 * uint64_t(std::max(threads_in_use, 1)));
+    const uint64_t countdown = std::min<uint64_t>(share, uint64_t(std::max(poll_countdown, 1)));
+    poll_countdown = int32_t(std::clamp<uint64_t>(countdown, 1, INT32_MAX));
+}
+
 }  // namespace
 
 void begin_polling() {
@@ -122,7 +142,10 @@ uint32_t check_time_and_input(int first) {
     return poll_search(first);
 }
 
-uint32_t poll_search(int first) {
+namespace {
+
+// One poll of the clock and the input, with its periodic output.
+uint32_t poll_clock_and_input(int first) {
     uint32_t e = get_elapsed_ms();
     if (e >= deadline_ms) {
         signal_stop(STOP_TIME_POLLED);
@@ -177,6 +200,14 @@ uint32_t poll_search(int first) {
         if (!line_shown) print_nodes_nps(position_node_total(&main_position));
         last_info_ms = e;
     }
+    return e;
+}
+
+}  // namespace
+
+uint32_t poll_search(int first) {
+    const uint32_t e = poll_clock_and_input(first);
+    keep_node_limit();
     return e;
 }
 

@@ -29,6 +29,7 @@
 #include "search/search_info.h"
 #include "search/search_moves.h"
 #include "search/services.h"
+#include "search/split.h"
 #include "search/strength.h"
 #include "search/threads.h"
 #include "search/time_control.h"
@@ -347,6 +348,7 @@ Move prepare_root(int side) {
 
     pos->nodes = uint64_t(root_move_count);
     pos->merged_nodes = 0;
+    reset_live_node_count();
     tb_hit_count = 0;
     for (ThreadSlot& slot : thread_slots) slot.counter = 0;
     seldepth = 0;

@@ -6,10 +6,10 @@
 #include "search/time_control.h"
 
 SavedSettings save_settings() {
-    return SavedSettings{engine_flags,     search_flags,       book_options,    go_depth_limit, iteration_depth_limit,
-                         multi_pv,         threads_in_use,     idle_percent,    draw_value,     node_rate_limit,
-                         tablebase_level,  selectivity_scale,  time_cap_ms,     time_mode,      clock_mode,
-                         move_time_ms,     input_mode,         search_ply_limit};
+    return SavedSettings{engine_flags,     search_flags,       book_options,    go_depth_limit, go_mate_moves,
+                         iteration_depth_limit, multi_pv,     threads_in_use,  idle_percent,   draw_value,
+                         node_rate_limit,  tablebase_level,    selectivity_scale, go_node_limit, time_cap_ms,
+                         time_mode,        clock_mode,         move_time_ms,    input_mode,     search_ply_limit};
 }
 
 void restore_settings(const SavedSettings& s) {
@@ -17,6 +17,8 @@ void restore_settings(const SavedSettings& s) {
     search_flags = s.search_flags_;
     book_options = s.book_options_;
     go_depth_limit = s.go_depth_;
+    go_mate_moves = s.go_mate_;
+    go_node_limit = s.go_nodes_;
     iteration_depth_limit = s.iteration_depth_;
     multi_pv = s.multi_pv_;
     threads_in_use = s.threads_;

@@ -8,7 +8,8 @@
 
 struct SavedSettings {
     uint32_t engine_flags_, search_flags_, book_options_;
-    int go_depth_, iteration_depth_, multi_pv_, threads_, idle_, draw_, node_rate_, tb_level_, selectivity_;
+    int go_depth_, go_mate_, iteration_depth_, multi_pv_, threads_, idle_, draw_, node_rate_, tb_level_, selectivity_;
+    uint64_t go_nodes_;
     uint32_t time_cap_;
     int time_mode_, clock_mode_;
     int64_t move_time_;

@@ -22,6 +22,18 @@ namespace {
 // per split point. Taken under the global lock, given back by the worker.
 std::atomic<bool> instance_in_use[SEARCH_INSTANCE_COUNT];
 
+// The own nodes of the instances handed back in this search (live_node_count).
+std::atomic<uint64_t> handed_back_nodes{0};
+
+// A worker leaves its instance: its own nodes move from the instance to the
+// handed-back count, the instance's count first (a reader that sees the
+// larger handed-back count sees the instance at 0: no node counted twice).
+void hand_back_nodes(Position* pos) {
+    const uint64_t own = pos->nodes;
+    shared_store(pos->nodes, uint64_t(0));
+    handed_back_nodes.fetch_add(own, std::memory_order_release);
+}
+
 // The pool cannot run dry: a worker holds one instance for its work and one
 // more for each of its own split points (at most eight) where it is
 // recruited while it waits, the main thread only the latter; 23 x 9 + 8 of
@@ -140,6 +152,7 @@ void split_worker(SplitPoint* sp, int t) {
         if (t != owner) {
             shared_add(sp->positions[owner]->merged_nodes, pos->nodes + shared_load(pos->merged_nodes));
             add_to_figure(slot.helper_nodes, pos->nodes);
+            hand_back_nodes(pos);
             instance_in_use[sp->instance[t]].store(false, std::memory_order_release);
             sp->worker_mask.fetch_and(~(1u << t), std::memory_order_relaxed);
         } else if (slot.stop.load(std::memory_order_relaxed)) {
@@ -185,6 +198,17 @@ void wait_round(int t, const SplitPoint* sp, unsigned* spins) {
 }
 
 }  // namespace
+
+uint64_t live_node_count() {
+    // The handed-back count first (see hand_back_nodes).
+    uint64_t total = handed_back_nodes.load(std::memory_order_acquire) + main_position.nodes;
+    if constexpr (MULTI_THREADED)
+        for (int s = 1; s < SEARCH_INSTANCE_COUNT; ++s)
+            if (instance_in_use[s].load(std::memory_order_acquire)) total += shared_load(search_instances[s].nodes);
+    return total;
+}
+
+void reset_live_node_count() { handed_back_nodes.store(0, std::memory_order_relaxed); }
 
 void init_split_points() {
     for (std::atomic<int>& count : split_count) count.store(0);

@@ -107,6 +107,19 @@ inline bool split_worth_offering(const Position* pos, int depth, int moves_searc
            pos->nodes - loop_start_nodes >= SPLIT_MIN_NODES && idle_helper_exists(pos->thread_index);
 }
 
+// The nodes of the running search on every thread, as far as the threads
+// have counted them: the main position's own, those of every instance a
+// helper still works on, and those of the instances already handed back
+// (whose counts went into their owners' merged counts). Never more than
+// what the main position's total shows once every helper has left: a node
+// is counted once, or for a moment not at all while its instance is handed
+// back. For the node limit of "go nodes", read on the main thread while
+// the helpers search.
+uint64_t live_node_count();
+// A search starts: no instance handed back yet (with the main position's
+// node count reset).
+void reset_live_node_count();
+
 // Offers the node's remaining moves (from progress->next) to idle threads.
 // true when the split took place: every move has been searched or a
 // cut-off ended the node, and `alpha`, `best` and `progress` hold the node's

@@ -43,3 +43,22 @@ std::string printable_text(const char* text, size_t length) {
 }
 
 std::string printable_text(const char* text) { return printable_text(text, std::strlen(text)); }
+
+int64_t read_wide_number(const char* text) {
+    const char* cursor = skip_separators(text);
+    bool negative = *cursor == '-';
+    if (*cursor == '-' || *cursor == '+') ++cursor;
+    // Gathered as a negative number: its range reaches one further, to the
+    // smallest 64-bit value.
+    int64_t value = 0;
+    for (; *cursor >= '0' && *cursor <= '9'; ++cursor) {
+        const int digit = *cursor - '0';
+        if (value < (INT64_MIN + digit) / 10) {
+            value = INT64_MIN;  // saturated; the digits after it change nothing
+            continue;
+        }
+        value = value * 10 - digit;
+    }
+    if (negative) return value;
+    return value == INT64_MIN ? INT64_MAX : -value;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Fixed here rather than taken from the C library, whose answer may depend on
@@ -37,3 +38,17 @@ int match_keyword(const char* keyword, const char** cursor);
 // which could end the line or garble a terminal, become '?'.
 std::string printable_text(const char* text, size_t length);
 std::string printable_text(const char* text);
+
+// The number at the start of the text as a command gives it, read as atoi
+// reads it (separators first, an optional sign, then decimal digits up to the
+// first other byte; no digits: 0) but without ever wrapping: a number past
+// 64 bits saturates at the largest (or smallest) 64-bit value. Every numeric
+// word of a command goes through it and is then clamped to the range its
+// setting holds, so that a client's "no limit" of 3000000000 stays a large
+// number instead of wrapping below zero in 32 bits.
+int64_t read_wide_number(const char* text);
+
+// `value` brought into [low, high].
+constexpr int64_t clamp_number(int64_t value, int64_t low, int64_t high) {
+    return value < low ? low : value > high ? high : value;
+}

@@ -1,6 +1,7 @@
 #include "uci/dispatch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,12 +40,17 @@ int (*companion_advice_search)(int milliseconds, int side) = nullptr;
 
 namespace {
 
-// Reads the number at the cursor and moves past it and the separators after it.
-int read_number(const char** cursor) {
-    int value = std::atoi(*cursor);
+// Reads the number at the cursor as a wide integer (a number past 64 bits
+// saturates, no digits read 0) and moves past it and the separators after
+// it. The caller clamps it to the range of what it sets.
+int64_t read_number(const char** cursor) {
+    const int64_t value = read_wide_number(*cursor);
     *cursor = skip_word(*cursor);
     return value;
 }
+
+// A number read into a 32-bit setting, at least `low`.
+int read_int(const char** cursor, int low = INT32_MIN) { return int(clamp_number(read_number(cursor), low, INT32_MAX)); }
 
 // The move a word names on the main position; NO_MOVE when it names none,
 // also when it is longer than any move text.
@@ -205,11 +211,17 @@ int handle_go(const char* cursor) {
     int moves_to_go = -1;
     int mode = SEARCH_MODE_NORMAL;
     int advice_ms = 0;
+    // Every "go" starts from no limits: its time mode, clocks and limits come
+    // from its own words only, never from an earlier search's.
+    set_search_mode(TIME_MODE_NO_CLOCK, 0);
     time_cap_ms = DEFAULT_TIME_CAP_MS;
     go_depth_limit = iteration_depth_limit = DEFAULT_MAX_DEPTH;
+    go_node_limit = NO_NODE_LIMIT;
+    go_mate_moves = NO_MATE_LIMIT;
     // A "movetime" of an earlier search must not cap this one.
     set_move_time(int(DEFAULT_TIME_CAP_MS));
     searchmoves_count = 0;
+    bool limited = false;  // a word other than the side to move's clock limits the search
 
     while (*cursor) {
         if (match_keyword("searchmoves", &cursor)) {
@@ -218,29 +230,32 @@ int handle_go(const char* cursor) {
         } else if (match_keyword("ponder", &cursor)) {
             mode = SEARCH_MODE_PONDER;
         } else if (match_keyword("wtime", &cursor)) {
-            times[0] = std::max(1, read_number(&cursor));
+            times[0] = read_int(&cursor, 1);  // below 1 counts as 1
         } else if (match_keyword("btime", &cursor)) {
-            times[1] = std::max(1, read_number(&cursor));
+            times[1] = read_int(&cursor, 1);
         } else if (match_keyword("winc", &cursor)) {
-            increments[0] = read_number(&cursor);
+            increments[0] = read_int(&cursor);
         } else if (match_keyword("binc", &cursor)) {
-            increments[1] = read_number(&cursor);
+            increments[1] = read_int(&cursor);
         } else if (match_keyword("movestogo", &cursor)) {
-            moves_to_go = read_number(&cursor);
+            moves_to_go = read_int(&cursor);
         } else if (match_keyword("depth", &cursor)) {
-            go_depth_limit = std::max(1, read_number(&cursor));
-            set_search_mode(3, 0);
-        } else if (match_keyword("nodes", &cursor) || match_keyword("mate", &cursor)) {
-            read_number(&cursor);
+            go_depth_limit = read_int(&cursor, 1);
+            limited = true;
+        } else if (match_keyword("nodes", &cursor)) {
+            go_node_limit = uint64_t(clamp_number(read_number(&cursor), 0, INT64_MAX));
+            limited = true;
+        } else if (match_keyword("mate", &cursor)) {
+            go_mate_moves = int(clamp_number(read_number(&cursor), 0, MAX_MATE_MOVES));
+            limited = true;
         } else if (match_keyword("movetime", &cursor)) {
-            int ms = read_number(&cursor);
-            set_search_mode(3, 0);
-            set_move_time(ms);
+            // A negative time is no time, as a time of 0.
+            set_move_time(read_int(&cursor, 0));
+            limited = true;
         } else if (match_keyword("infinite", &cursor)) {
-            set_search_mode(3, 0);
             mode = SEARCH_MODE_INFINITE;
         } else if (companion_advice_search && match_keyword("mvinfo-advice", &cursor)) {
-            advice_ms = read_number(&cursor);
+            advice_ms = read_int(&cursor);
             mode = SEARCH_MODE_ADVICE;
         } else {
             uci_print("info string unknown UCI go <%s> command\n", printable_text(cursor).c_str());
@@ -254,11 +269,17 @@ int handle_go(const char* cursor) {
         companion_advice_search(advice_ms, side);
         return COMMAND_HANDLED;
     }
+    // "go mate" without such a mate ends at the depth that would have seen it
+    // (or at an earlier limit given beside it).
+    if (go_mate_moves != NO_MATE_LIMIT) go_depth_limit = std::min(go_depth_limit, mate_search_depth(go_mate_moves));
     engine_colour = side;
     if (moves_to_go < 1) moves_to_go = 0;
     if (times[side] != 0) {
         set_time_control(moves_to_go, times[side], increments[side]);
-        set_search_mode(4, 0);
+        set_search_mode(TIME_MODE_TOURNAMENT, 0);
+    } else if (!limited && mode == SEARCH_MODE_NORMAL) {
+        // Nothing limits the search: it goes on until "stop", as "go infinite".
+        mode = SEARCH_MODE_INFINITE;
     }
     start_search(side, mode);
     return COMMAND_HANDLED;
@@ -269,7 +290,9 @@ int handle_bench(const char* cursor) {
     if (search_running()) return COMMAND_BUSY;
     Word file = take_word(&cursor);
     std::string file_name(file.text, file.length);
-    int seconds = std::atoi(skip_separators(cursor));
+    // The milliseconds must fit 32 bits: a larger number of seconds is the
+    // most that fits, not what wraps around.
+    const int64_t seconds = clamp_number(read_wide_number(cursor), 0, UINT32_MAX / 1000);
     run_bench(file_name.c_str(), uint32_t(seconds) * 1000u);
     return COMMAND_HANDLED;
 }

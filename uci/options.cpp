@@ -1,6 +1,6 @@
 #include "uci/options.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "book/book.h"
@@ -99,12 +99,13 @@ int choice_value(const char* value, const char* const* names, int count) {
     return -1;
 }
 
-// A number in [low, high] read from the value, else nothing.
+// A number in [low, high] read from the value, else nothing. Read wide: a
+// huge number is out of range, never wrapped into it.
 bool number_value(const char* value, int low, int high, int* out) {
     if (!value) return false;
-    int number = std::atoi(value);
+    const int64_t number = read_wide_number(value);
     if (number < low || number > high) return false;
-    *out = number;
+    *out = int(number);
     return true;
 }
 
@@ -148,8 +149,10 @@ void print_options() {
               PLAYING_STYLE_NAMES[1], PLAYING_STYLE_NAMES[2]);
     uci_print("option name Hyper-Modern Play type check default %s\n", engine_flag_text(EF_HYPER_MODERN));
     uci_print("option name GUI Time Lag type check default false\n");
-    // Shown as true although games are saved only once it has been set.
-    uci_print("option name AutoSave PGN type check default true\n");
+    // The setting itself, as the other checks: off until it is set. A client
+    // sends only the options that differ from the default listed, so a
+    // default shown as true while it is off would never be switched on.
+    uci_print("option name AutoSave PGN type check default %s\n", boolean_text(book_options & BO_AUTOSAVE_PGN));
     print_uci_options();
 }
 
@@ -247,7 +250,10 @@ void set_option(const char* text) {
     } else if (named("UCI_ShowCurrLine")) {
         set_book_bit(BO_SHOW_CURR_LINE, check_value(option_value(cursor)));
     } else if (named("UCI_Elo")) {
-        if (const char* value = option_value(cursor)) set_uci_elo(std::atoi(value));
+        // Out of the calibrated range is ignored there: a number beyond 32
+        // bits stays beyond it.
+        if (const char* value = option_value(cursor))
+            set_uci_elo(int(clamp_number(read_wide_number(value), INT32_MIN, INT32_MAX)));
     } else if (named("UCI_LimitStrength")) {
         int on = check_value(option_value(cursor));
         if (on == 1) {
@@ -284,6 +290,8 @@ void reset_settings() {
     book_options = (book_options & ~0x60u) | 0x80u;  // Book Mode 4, Tournament
     time_cap_ms = DEFAULT_TIME_CAP_MS;
     go_depth_limit = iteration_depth_limit = DEFAULT_MAX_DEPTH;
+    go_node_limit = NO_NODE_LIMIT;
+    go_mate_moves = NO_MATE_LIMIT;
     reset_search_settings();
 }
 

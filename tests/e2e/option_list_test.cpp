@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ std::vector<std::string> expected_options(bool multi_threaded, const std::string
         "option name Playing Style type combo default Active var Active var Aggressive var Solid",
         "option name Hyper-Modern Play type check default true",
         "option name GUI Time Lag type check default false",
-        "option name AutoSave PGN type check default true",
+        "option name AutoSave PGN type check default false",
     };
     lines.insert(lines.end(), std::begin(common), std::end(common));
     // The range depends on the machine: checked on its own below.
@@ -129,7 +130,9 @@ TEST_P(OptionList, UciEloStaysInTheCalibratedRange) {
     EXPECT_LE(low, value);
     EXPECT_LE(value, high);
     EXPECT_LE(high, 3500);
-    if (high >= 2290) EXPECT_EQ(value, 2290);
+    if (high >= 2290) {
+        EXPECT_EQ(value, 2290);
+    }
     std::string range = "min " + std::to_string(low) + " max " + std::to_string(high) + " default ";
     struct Case {
         int set;
@@ -227,6 +230,35 @@ TEST_P(OptionList, SetOptionShowsInTheNextListAndBenchKeepsIt) {
     EXPECT_EQ(options(), before);
     engine_->send("quit");
     EXPECT_EQ(engine_->wait_exit(), 0);
+}
+
+// The default a check shows is what the engine does when the option is never
+// sent: a client sends only the options that differ from it. AutoSave PGN
+// is listed as off, and a game played without it is saved nowhere; the same
+// game with it set is saved.
+TEST_P(OptionList, AutoSavePgnIsOffAsListed) {
+    auto games_saved = [](const std::string& folder) {
+        int games = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".pgn") continue;
+            std::string text = read_file(entry.path().string());
+            for (size_t at = text.find("[Event "); at != std::string::npos; at = text.find("[Event ", at + 1)) ++games;
+        }
+        return games;
+    };
+    for (bool set : {false, true}) {
+        auto lines = options();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "option name AutoSave PGN type check default false"), lines.end());
+        if (set) engine_->send("setoption name AutoSave PGN value true");
+        engine_->send("position startpos moves e2e4 e7e5 g1f3");
+        engine_->send("go depth 3");
+        EXPECT_TRUE(engine_->read_until_prefix("bestmove ", 10000));
+        engine_->send("ucinewgame");
+        engine_->send("quit");
+        EXPECT_EQ(engine_->wait_exit(), 0);
+        EXPECT_EQ(games_saved(engine_->folder().path()), set ? 1 : 0) << (set ? "set to true" : "never sent");
+        if (!set) SetUp();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OptionList, ::testing::ValuesIn(PROGRAMS),

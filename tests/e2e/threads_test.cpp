@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -82,6 +83,25 @@ TEST_P(SearchThreadsProgram, QuitDuringASearchEndsTheProcess) {
     engine_->send("quit");
     EXPECT_EQ(engine_->wait_exit(ANSWER_WAIT_MS), 0);
     EXPECT_LT(elapsed_ms(quit_sent), QUIT_LATENCY_MS);
+}
+
+// "go nodes" counts the nodes of every thread: the search ends at the limit,
+// reported at least at it and only a little above it, while the helpers
+// search on their own instances (their counts are read as they search).
+TEST_P(SearchThreadsProgram, ANodeLimitCountsEveryThread) {
+    engine_->send("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    for (long limit : {20000L, 150000L}) {
+        engine_->send("go nodes " + std::to_string(limit));
+        auto statistics = engine_->read_until_prefix("info time ", ANSWER_WAIT_MS);
+        ASSERT_TRUE(statistics.has_value());
+        long nodes = -1;
+        ASSERT_EQ(std::sscanf(statistics->c_str(), "info time %*d nps %*d nodes %ld", &nodes), 1) << *statistics;
+        EXPECT_GE(nodes, limit);
+        EXPECT_LE(nodes, limit + limit / 20 + 2000);
+        ASSERT_TRUE(engine_->read_until_prefix("bestmove", ANSWER_WAIT_MS).has_value());
+    }
+    engine_->send("quit");
+    EXPECT_EQ(engine_->wait_exit(ANSWER_WAIT_MS), 0);
 }
 
 // Threads beyond the machine's processors are refused by the option and the

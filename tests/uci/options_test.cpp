@@ -99,6 +99,14 @@ TEST(Options, EachOptionSetsItsSettingAndIgnoresValuesOutOfRange) {
         {"CPU Usage value 0", [] { return long(idle_percent); }, 0},
         {"GUI Time Lag value true", [] { return engine_bits(EF_GUI_TIME_LAG); }, 0x8},
         {"AutoSave PGN value true", [] { return book_bits(BO_AUTOSAVE_PGN); }, 0x10000000},
+        // Numbers past 32 bits are out of range, not wrapped into it (their
+        // low 32 bits are 4, 64, 3 and 1500).
+        {"MultiPV value 4294967300", [] { return long(multi_pv); }, 1},
+        {"Hash value 4294967360", [] { return long(hash_size_kb); }, 131072},
+        {"Search Selectivity value 4294967299", [] { return engine_bits(EF_SELECTIVITY); }, 0x7000},
+        {"UCI_Elo value 4294968796", [] { return long(uci_elo); }, 2150},
+        {"CPU Usage value -4294967246", [] { return long(idle_percent); }, 0},
+        {"MultiPV value 99999999999999999999999", [] { return long(multi_pv); }, 1},
         {"No Such Option value 3", [] { return long(engine_flags); }, long(ENGINE_FLAGS_DEFAULT)},
     };
     for (const OptionCase& c : cases) {
