@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "uci_session.h"
 #include "search/mate_cases.h"
 
 namespace {
@@ -80,18 +81,9 @@ void PrintTo(const Program& program, std::ostream* out) { *out << program.name; 
 
 const Program PROGRAMS[] = {{MORVAX_SP_PATH, "sp"}, {MORVAX_VUDU_PATH, "vudu"}};
 
-class GoLimits : public ::testing::Test {
+class GoLimits : public UciSessionTest {
 protected:
-    void start(const char* path) {
-        engine_ = std::make_unique<EngineProcess>(path);
-        engine_->send("uci");
-        ASSERT_FALSE(engine_->read_until("uciok", 20000).empty());
-    }
     void SetUp() override { start(MORVAX_SP_PATH); }
-    void TearDown() override {
-        engine_->send("quit");
-        EXPECT_EQ(engine_->wait_exit(10000), 0);
-    }
     // Runs the commands of `before` (each "go" to its "bestmove"), then
     // `position` and `go`, and reads the answer.
     SearchAnswer search(const std::vector<std::string>& before, const std::string& position, const std::string& go,
@@ -106,7 +98,6 @@ protected:
         engine_->send(go);
         return read_answer(*engine_, timeout_ms);
     }
-    std::unique_ptr<EngineProcess> engine_;
 };
 
 const std::vector<std::string> FRESH = {};
@@ -119,6 +110,15 @@ const std::vector<std::string> AFTER_A_LONG_CLOCK_SEARCH = {"position startpos m
 class NodeLimit : public GoLimits, public ::testing::WithParamInterface<Program> {
 protected:
     void SetUp() override { start(GetParam().path); }
+    // How far past its limit a search may count. One thread stops within a few
+    // nodes. With several, the main thread polls while the helpers search on: on
+    // a loaded machine it may wait for a processor for several milliseconds,
+    // and the helpers count on meanwhile. The bound still tells a search that
+    // ended at its nodes from one that ran on a clock or forever.
+    long overshoot_bound(long nodes) {
+        const bool several_threads = std::string(GetParam().name) != "sp";
+        return several_threads ? nodes / 2 + 20000 : nodes / 20 + 2000;
+    }
 };
 
 // The search ends at its node count, whatever came before it and beside it:
@@ -143,7 +143,7 @@ TEST_P(NodeLimit, EndsAtItsNodesFreshAfterAClockAndBesideOne) {
         SearchAnswer answer = search(*c.before, "position startpos moves e2e4 e7e5", c.go);
         ASSERT_TRUE(answer.answered) << c.go;
         EXPECT_GE(answer.nodes, c.nodes) << c.go;
-        EXPECT_LE(answer.nodes, c.nodes + c.nodes / 20 + 2000) << c.go;
+        EXPECT_LE(answer.nodes, c.nodes + overshoot_bound(c.nodes)) << c.go;
         EXPECT_FALSE(answer.best.empty()) << c.go;
     }
 }

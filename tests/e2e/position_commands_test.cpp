@@ -11,6 +11,7 @@
 
 #include "chess960_starts.h"
 #include "engine_process.h"
+#include "uci_session.h"
 #include "naive_moves.h"
 #include "position/geometry.h"
 #include "position/make.h"
@@ -19,17 +20,9 @@
 
 namespace {
 
-class PositionCommands : public ::testing::Test {
+class PositionCommands : public UciSessionTest {
 protected:
-    void SetUp() override {
-        engine_ = std::make_unique<EngineProcess>(MORVAX_SP_PATH);
-        engine_->send("uci");
-        ASSERT_FALSE(engine_->read_until("uciok", 20000).empty());
-    }
-    void TearDown() override {
-        engine_->send("quit");
-        EXPECT_EQ(engine_->wait_exit(10000), 0);
-    }
+    void SetUp() override { start(MORVAX_SP_PATH); }
     // Sends the lines, then a "go" with the given words; every line printed up
     // to and including "bestmove".
     std::vector<std::string> search(const std::vector<std::string>& lines, const std::string& go) {
@@ -48,7 +41,6 @@ protected:
         if (lines.empty() || !std::regex_search(lines.back(), found, std::regex("^bestmove (\\S+)"))) return {};
         return found[1].str();
     }
-    std::unique_ptr<EngineProcess> engine_;
 };
 
 std::string square_text(int square) { return {char('a' + file_of(square)), char('1' + rank_of(square))}; }

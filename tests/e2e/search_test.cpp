@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "uci_session.h"
 
 namespace {
 
@@ -45,17 +46,9 @@ std::vector<int> depths_shown(const std::vector<std::string>& lines) {
 
 const char* const KIWIPETE = "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-class SearchCommands : public ::testing::Test {
+class SearchCommands : public UciSessionTest {
 protected:
-    void SetUp() override {
-        engine_ = std::make_unique<EngineProcess>(MORVAX_SP_PATH);
-        engine_->send("uci");
-        ASSERT_FALSE(engine_->read_until("uciok", 20000).empty());
-    }
-    void TearDown() override {
-        engine_->send("quit");
-        EXPECT_EQ(engine_->wait_exit(10000), 0);
-    }
+    void SetUp() override { start(MORVAX_SP_PATH); }
     // The lines up to and including the next "bestmove".
     std::vector<std::string> until_bestmove(int timeout_ms = 20000) {
         std::vector<std::string> lines;
@@ -72,7 +65,6 @@ protected:
         std::regex_search(lines.back(), found, std::regex("^bestmove (\\S+)"));
         return found.size() > 1 ? found[1].str() : std::string();
     }
-    std::unique_ptr<EngineProcess> engine_;
 };
 
 TEST_F(SearchCommands, DepthSearchAnswersWithStatisticsAndBestMove) {
