@@ -199,7 +199,12 @@ int handle_position(const char* text) {
     }
     const bool moves_given = match_keyword("moves", &cursor);
     follow_game_held(set_up, moves_given ? move_words(cursor) : std::string());
-    if (moves_given) play_position_moves(cursor);
+    // Records past the position set up hold the moves of a game no longer
+    // played: the engine's next search would add its depth to theirs.
+    if (moves_given)
+        play_position_moves(cursor);
+    else
+        forget_booked_moves(current_game_record + 1);
     return COMMAND_HANDLED;
 }
 

@@ -181,6 +181,27 @@ TEST_F(DispatchTest, CastlingIsReadAsTheKingTakingItsOwnRook) {
     start_new_game();
 }
 
+// A game set up anew without moves keeps nothing of the moves the history
+// held past it: the next search books its move on a clean record. (A game
+// of one ply is too short to be ended and saved, which would hide it.)
+TEST_F(DispatchTest, APositionWithoutMovesForgetsTheOldGamesLaterMoves) {
+    auto dispatch = [](const char* line) {
+        OutputCapture output;  // the engine's answers, not the test's
+        return dispatch_command(line);
+    };
+    for (const char* start : {"position startpos", "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}) {
+        ASSERT_EQ(dispatch("position startpos moves e2e4"), COMMAND_HANDLED);
+        current_game_record->score = 77;
+        current_game_record->san_depth = uint16_t(current_game_record->san_depth | (9 << 10));
+        current_game_record->clock_ms = 1234;
+        ASSERT_EQ(dispatch(start), COMMAND_HANDLED);
+        const GameRecord& next = current_game_record[1];
+        EXPECT_EQ(next.score, 0) << start;
+        EXPECT_EQ(next.san_depth >> 10, 0) << start;
+        EXPECT_EQ(next.clock_ms, 0) << start;
+    }
+}
+
 TEST(Chess960Starts, FollowTheStandardNumbering) {
     EXPECT_EQ(chess960_back_rank(0), "BBQNNRKR");
     EXPECT_EQ(chess960_back_rank(518), "RNBQKBNR");
