@@ -34,6 +34,13 @@ void reset_search_settings() {
     set_active_threads(threads_max);
 }
 
+void reset_go_limits() {
+    time_cap_ms = DEFAULT_TIME_CAP_MS;
+    go_depth_limit = iteration_depth_limit = DEFAULT_MAX_DEPTH;
+    go_node_limit = NO_NODE_LIMIT;
+    go_mate_moves = NO_MATE_LIMIT;
+}
+
 int set_active_threads(int n) {
     // The thread maximum is already at most MAX_THREADS.
     threads_in_use = n < 1 ? 1 : n > threads_max ? threads_max : n;

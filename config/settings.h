@@ -78,6 +78,8 @@ extern bool uci_chess960;
 // The settings a search reads back to their defaults, the thread count to
 // the maximum.
 void reset_search_settings();
+// The limits of a "go" back to none: no time cap, depth, node or mate limit.
+void reset_go_limits();
 // Threads in use = min(n, thread maximum), at least 1; returns it.
 int set_active_threads(int n);
 

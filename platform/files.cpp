@@ -23,6 +23,21 @@ bool file_readable_and_writable(const std::string& path) {
     return regular_file_exists(path) && access(path.c_str(), R_OK | W_OK) == 0;
 }
 
+// The files' locks are flock locks, not the POSIX record locks of fcntl: a
+// record lock belongs to the process, so two threads of one engine (a fatal
+// error on a worker while the main thread saves a game) would not exclude
+// each other, and closing any other descriptor of the same file in the
+// process (a read of it elsewhere) would drop the lock silently. A flock
+// lock belongs to the open file: every open excludes every other, in this
+// process and in others, and lives until its own descriptor closes. (Over
+// NFS, Linux maps flock onto the server's record locks, so engines on two
+// machines sharing a folder exclude each other too.)
+bool lock_file_exclusive(int fd) {
+    while (flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
 namespace {
 
 bool write_all(int fd, const char* bytes, size_t size) {
@@ -102,29 +117,10 @@ int create_new_file(const std::string& path, std::string* new_file) {
         *new_file = name.data();
         // Another save's clean-up may take the file between its creation and
         // the lock: then it is gone, and a new name is tried.
-        if (flock(fd, LOCK_EX) == 0 && same_file(fd, *new_file)) return fd;
+        if (lock_file_exclusive(fd) && same_file(fd, *new_file)) return fd;
         close(fd);
     }
     return -1;
-}
-
-}  // namespace
-
-namespace {
-
-// The files' locks are flock locks, not the POSIX record locks of fcntl: a
-// record lock belongs to the process, so two threads of one engine (a fatal
-// error on a worker while the main thread saves a game) would not exclude
-// each other, and closing any other descriptor of the same file in the
-// process (a read of it elsewhere) would drop the lock silently. A flock
-// lock belongs to the open file: every open excludes every other, in this
-// process and in others, and lives until its own descriptor closes. (Over
-// NFS, Linux maps flock onto the server's record locks, so engines on two
-// machines sharing a folder exclude each other too.)
-bool lock_exclusive(int fd) {
-    while (flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) return false;
-    return true;
 }
 
 bool read_from(int fd, size_t limit, std::string* content) {
@@ -211,7 +207,7 @@ int open_regular_file(const std::string& path, int flags, unsigned mode) {
 bool append_text(const std::string& path, const std::string& text, bool create) {
     const int fd = open_regular_file(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), 0666);
     if (fd < 0) return false;
-    bool ok = lock_exclusive(fd);
+    bool ok = lock_file_exclusive(fd);
     struct stat before {};
     ok = ok && fstat(fd, &before) == 0;
     if (ok && !write_all(fd, text.data(), text.size())) {
@@ -252,7 +248,7 @@ FileUpdate update_file(const std::string& link, size_t read_limit, const FileMer
             return errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY ? FileUpdate::NOT_WRITABLE
                                                                                              : FileUpdate::FAILED;
         }
-        if (!lock_exclusive(fd)) {
+        if (!lock_file_exclusive(fd)) {
             *error = errno;
             close(fd);
             return FileUpdate::FAILED;

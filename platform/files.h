@@ -15,6 +15,12 @@ bool regular_file_exists(const std::string& path);
 // The file may be read and written by this process.
 bool file_readable_and_writable(const std::string& path);
 
+// Takes an exclusive lock of the open file, waiting for it; false when it
+// can't be had. A flock lock: it belongs to the open file (not the process),
+// so every open excludes every other, and it lasts until that descriptor
+// closes or the lock is given back.
+bool lock_file_exclusive(int descriptor);
+
 // Opens a regular file with the open(2) `flags` (and `mode` for a file it
 // makes) without ever waiting: an open of a named pipe waits for the other
 // end, for ever for one named like a data file. The open itself does not

@@ -79,13 +79,9 @@ void close_positioned_file(PositionedFile* file) {
 
 PositionedFileLock::PositionedFileLock(PositionedFile file) {
     if (!file.is_open()) return;
-    int locked;
-    do {
-        locked = flock(file.descriptor, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
     // Without the lock the update goes on as before: a lost update of one
     // record is better than no learning at all.
-    if (locked == 0) descriptor_ = file.descriptor;
+    if (lock_file_exclusive(file.descriptor)) descriptor_ = file.descriptor;
 }
 
 PositionedFileLock::~PositionedFileLock() {

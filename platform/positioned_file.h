@@ -38,8 +38,8 @@ void close_positioned_file(PositionedFile* file);
 // An exclusive lock of an open file for as long as the object lives, around
 // a read-modify-write of its records: another process doing the same on the
 // file waits, so that neither writes back a record the other changed after
-// it was read. A flock lock, as in platform/files.cpp (it belongs to the
-// open file, not the process). Nothing for a closed handle.
+// it was read (lock_file_exclusive, platform/files.h). Nothing for a closed
+// handle.
 class PositionedFileLock {
 public:
     explicit PositionedFileLock(PositionedFile file);

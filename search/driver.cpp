@@ -217,10 +217,7 @@ int think(int side, int mode, int moves_to_go, int time_ms, int increment_ms) {
     SavedSettings saved{};
     if (internal) {
         saved = save_settings();
-        go_depth_limit = iteration_depth_limit = DEFAULT_MAX_DEPTH;
-        go_node_limit = NO_NODE_LIMIT;
-        go_mate_moves = NO_MATE_LIMIT;
-        time_cap_ms = DEFAULT_TIME_CAP_MS;
+        reset_go_limits();
         search_ply_limit = DEFAULT_MAX_DEPTH;
         reset_search_settings();
         // The calibration and move advice run for exactly their time,

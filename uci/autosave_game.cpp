@@ -113,10 +113,9 @@ std::string pgn_score_text(int v, int depth) {
 }
 
 std::string write_autosave_game(int side, int result) {
-    std::string text;
-    std::string* pgn = &text;
-    write_tags(pgn, side, result);
-    write_settings(pgn);
+    std::string pgn;
+    write_tags(&pgn, side, result);
+    write_settings(&pgn);
 
     std::string line;
     bool first = true;
@@ -142,11 +141,11 @@ std::string write_autosave_game(int side, int result) {
             line += "} ";
         }
         if (line.size() > LINE_WIDTH) {
-            append_format(pgn, "%s\n", line.c_str());
+            append_format(&pgn, "%s\n", line.c_str());
             line.clear();
         }
     }
-    append_format(pgn, "%s ", line.c_str());
-    append_format(pgn, "%s\n\n", RESULT_TEXTS[result & 3]);
-    return text;
+    append_format(&pgn, "%s ", line.c_str());
+    append_format(&pgn, "%s\n\n", RESULT_TEXTS[result & 3]);
+    return pgn;
 }

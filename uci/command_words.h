@@ -47,8 +47,3 @@ std::string printable_text(const char* text);
 // setting holds, so that a client's "no limit" of 3000000000 stays a large
 // number instead of wrapping below zero in 32 bits.
 int64_t read_wide_number(const char* text);
-
-// `value` brought into [low, high].
-constexpr int64_t clamp_number(int64_t value, int64_t low, int64_t high) {
-    return value < low ? low : value > high ? high : value;
-}

@@ -50,7 +50,7 @@ int64_t read_number(const char** cursor) {
 }
 
 // A number read into a 32-bit setting, at least `low`.
-int read_int(const char** cursor, int low = INT32_MIN) { return int(clamp_number(read_number(cursor), low, INT32_MAX)); }
+int read_int(const char** cursor, int low = INT32_MIN) { return int(std::clamp<int64_t>(read_number(cursor), low, INT32_MAX)); }
 
 // The move a word names on the main position; NO_MOVE when it names none,
 // also when it is longer than any move text.
@@ -199,12 +199,10 @@ int handle_position(const char* text) {
     }
     const bool moves_given = match_keyword("moves", &cursor);
     follow_game_held(set_up, moves_given ? move_words(cursor) : std::string());
-    // Records past the position set up hold the moves of a game no longer
-    // played: the engine's next search would add its depth to theirs.
-    if (moves_given)
-        play_position_moves(cursor);
-    else
-        forget_booked_moves(current_game_record + 1);
+    // Also without moves: the records past the position set up hold the
+    // moves of a game no longer played, and the engine's next search would
+    // add its depth to theirs. An empty list clears them all.
+    play_position_moves(moves_given ? cursor : "");
     return COMMAND_HANDLED;
 }
 
@@ -219,10 +217,7 @@ int handle_go(const char* cursor) {
     // Every "go" starts from no limits: its time mode, clocks and limits come
     // from its own words only, never from an earlier search's.
     set_search_mode(TIME_MODE_NO_CLOCK, 0);
-    time_cap_ms = DEFAULT_TIME_CAP_MS;
-    go_depth_limit = iteration_depth_limit = DEFAULT_MAX_DEPTH;
-    go_node_limit = NO_NODE_LIMIT;
-    go_mate_moves = NO_MATE_LIMIT;
+    reset_go_limits();
     // A "movetime" of an earlier search must not cap this one.
     set_move_time(int(DEFAULT_TIME_CAP_MS));
     searchmoves_count = 0;
@@ -248,10 +243,10 @@ int handle_go(const char* cursor) {
             go_depth_limit = read_int(&cursor, 1);
             limited = true;
         } else if (match_keyword("nodes", &cursor)) {
-            go_node_limit = uint64_t(clamp_number(read_number(&cursor), 0, INT64_MAX));
+            go_node_limit = uint64_t(std::max<int64_t>(read_number(&cursor), 0));
             limited = true;
         } else if (match_keyword("mate", &cursor)) {
-            go_mate_moves = int(clamp_number(read_number(&cursor), 0, MAX_MATE_MOVES));
+            go_mate_moves = int(std::clamp<int64_t>(read_number(&cursor), 0, MAX_MATE_MOVES));
             limited = true;
         } else if (match_keyword("movetime", &cursor)) {
             // A negative time is no time, as a time of 0.
@@ -297,7 +292,7 @@ int handle_bench(const char* cursor) {
     std::string file_name(file.text, file.length);
     // The milliseconds must fit 32 bits: a larger number of seconds is the
     // most that fits, not what wraps around.
-    const int64_t seconds = clamp_number(read_wide_number(cursor), 0, UINT32_MAX / 1000);
+    const int64_t seconds = std::clamp<int64_t>(read_wide_number(cursor), 0, UINT32_MAX / 1000);
     run_bench(file_name.c_str(), uint32_t(seconds) * 1000u);
     return COMMAND_HANDLED;
 }

@@ -1,5 +1,6 @@
 #include "uci/options.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -253,7 +254,7 @@ void set_option(const char* text) {
         // Out of the calibrated range is ignored there: a number beyond 32
         // bits stays beyond it.
         if (const char* value = option_value(cursor))
-            set_uci_elo(int(clamp_number(read_wide_number(value), INT32_MIN, INT32_MAX)));
+            set_uci_elo(int(std::clamp<int64_t>(read_wide_number(value), INT32_MIN, INT32_MAX)));
     } else if (named("UCI_LimitStrength")) {
         int on = check_value(option_value(cursor));
         if (on == 1) {
@@ -288,10 +289,7 @@ void set_option(const char* text) {
 void reset_settings() {
     engine_flags = (engine_flags & ~EF_PLAYING_STYLE) | ENGINE_FLAGS_DEFAULT;
     book_options = (book_options & ~0x60u) | 0x80u;  // Book Mode 4, Tournament
-    time_cap_ms = DEFAULT_TIME_CAP_MS;
-    go_depth_limit = iteration_depth_limit = DEFAULT_MAX_DEPTH;
-    go_node_limit = NO_NODE_LIMIT;
-    go_mate_moves = NO_MATE_LIMIT;
+    reset_go_limits();
     reset_search_settings();
 }
 

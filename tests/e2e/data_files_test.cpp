@@ -20,6 +20,7 @@
 #include "legal_game.h"
 #include "game/repetition.h"
 #include "naive_moves.h"
+#include "saved_pgn.h"
 #include "temp_dir.h"
 #include "platform/little_endian.h"
 #include "position/position.h"
@@ -249,7 +250,6 @@ std::string play_out(EngineProcess& engine, const std::string& position, int pli
 }
 
 TEST(SavedGames, EveryGameOfThreePliesOrMoreIsSavedAndReadsAsLegalPgn) {
-    const char* pgn_extract = "/usr/games/pgn-extract";
     auto engine = start();
     engine->send("setoption name AutoSave PGN value true");
     play_out(*engine, "position startpos", 8);
@@ -270,17 +270,10 @@ TEST(SavedGames, EveryGameOfThreePliesOrMoreIsSavedAndReadsAsLegalPgn) {
     EXPECT_NE(games.find("30...Kg8 {"), std::string::npos) << games;
     EXPECT_NE(games.find("31.Ra8# {"), std::string::npos) << games;
     EXPECT_NE(games.find("1.O-O {0} O-O-O {0} 2.g8Q {0}"), std::string::npos) << games;
-    size_t count = 0;
-    for (size_t at = games.find("[Event "); at != std::string::npos; at = games.find("[Event ", at + 1)) ++count;
-    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(split_saved_games(games).size(), 3u);
 
-    if (access(pgn_extract, X_OK) != 0) GTEST_SKIP() << "pgn-extract is not installed";
-    const std::string report = engine->folder().file("pgn-extract.txt");
-    std::string command = std::string(pgn_extract) + " '" + path + "' > /dev/null 2> '" + report + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::string text = read_file(report);
-    EXPECT_NE(text.find("3 games matched out of 3."), std::string::npos) << text;
-    EXPECT_EQ(text.find("Failed to make move"), std::string::npos) << text;
+    if (access(PGN_EXTRACT_PATH, X_OK) != 0) GTEST_SKIP() << "pgn-extract is not installed";
+    expect_pgn_extract_reads(path, 3);
 }
 
 // The saved games of one run, each read back by the project's own PGN reader
@@ -356,10 +349,10 @@ TEST(SavedGames, EveryKindOfGameReadsBackWhole) {
 
     // The long game starts where the kept history starts, with the position
     // the walk had there.
-    const size_t long_start = text.find("[Event ");
-    ASSERT_NE(long_start, std::string::npos);
+    const std::vector<std::string> games = split_saved_games(text);
+    ASSERT_EQ(games.size(), cases.size());
     std::smatch tag;
-    const std::string long_text = text.substr(long_start, text.find("[Event ", long_start + 1) - long_start);
+    const std::string& long_text = games[0];
     ASSERT_TRUE(std::regex_search(long_text, tag, std::regex("\\[FEN \"([^\"]*) ([wb]) ([^ ]+) ([^ ]+) ([0-9]+) ([0-9]+)\"\\]")))
         << long_text.substr(0, 600);
     const int start_ply = 2 * std::stoi(tag[6]) - 2 + (tag[2] == "b" ? 1 : 0);
@@ -370,12 +363,9 @@ TEST(SavedGames, EveryKindOfGameReadsBackWhole) {
     cases[0].plies = size_t(540 - start_ply);
     EXPECT_LE(cases[0].plies, 497u);
 
-    size_t at = long_start;
-    for (const Case& c : cases) {
-        ASSERT_NE(at, std::string::npos) << c.name << ": not saved";
-        const size_t next = text.find("[Event ", at + 1);
-        const std::string game = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-        at = next;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string& game = games[i];
         EXPECT_NE(game.find("[Result \"" + c.result + "\"]"), std::string::npos) << c.name << "\n" << game;
         if (c.fen.empty()) {
             EXPECT_EQ(game.find("[FEN "), std::string::npos) << c.name << "\n" << game;
@@ -392,19 +382,9 @@ TEST(SavedGames, EveryKindOfGameReadsBackWhole) {
         for (const BookBuildError& e : errors) ADD_FAILURE() << c.name << ": line " << e.line << ": " << e.message;
         EXPECT_EQ(moves.size(), c.plies) << c.name << "\n" << game;
     }
-    EXPECT_EQ(at, std::string::npos) << "more games than cases";
 
-    const char* pgn_extract = "/usr/games/pgn-extract";
-    if (access(pgn_extract, X_OK) != 0) GTEST_SKIP() << "pgn-extract is not installed";
-    const std::string report = engine->folder().file("pgn-extract.txt");
-    const std::string command = std::string(pgn_extract) + " '" + path + "' > /dev/null 2> '" + report + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string log = read_file(report);
-    EXPECT_NE(log.find(std::to_string(cases.size()) + " games matched out of " + std::to_string(cases.size()) + "."),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("Failed to make move"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Illegal"), std::string::npos) << log;
+    if (access(PGN_EXTRACT_PATH, X_OK) != 0) GTEST_SKIP() << "pgn-extract is not installed";
+    expect_pgn_extract_reads(path, cases.size());
 }
 
 TEST(SavedGames, AFatalFailureSavesTheGameAndLogsItsMessageOnce) {

@@ -20,12 +20,12 @@
 #include "learning_record.h"
 #include "legal_game.h"
 #include "platform/little_endian.h"
+#include "saved_pgn.h"
 #include "temp_dir.h"
 
 namespace {
 
 constexpr const char* PGN_FILE = "Morvax14AS.pgn";  // morvax-sp's auto-save file
-constexpr const char* PGN_EXTRACT = "/usr/games/pgn-extract";
 constexpr const char* DATA_FOLDER = "/Documents/MORVAX Chess/EngineData";
 constexpr unsigned NOBODY = 65534;
 
@@ -167,15 +167,8 @@ TEST(SharedFolder, TwoEnginesSavingLongGamesAtOnceKeepEachGameWhole) {
     }
     EXPECT_EQ(games, 2 * ROUNDS);
 
-    if (access(PGN_EXTRACT, X_OK) != 0) GTEST_SKIP() << "pgn-extract is not installed";
-    const std::string report = home.file("pgn-extract.txt");
-    const std::string command = std::string(PGN_EXTRACT) + " '" + path + "' > /dev/null 2> '" + report + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string log = read_file(report);
-    const std::string count = std::to_string(2 * ROUNDS);
-    EXPECT_NE(log.find(count + " games matched out of " + count + "."), std::string::npos) << log;
-    EXPECT_EQ(log.find("Failed to make move"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Illegal"), std::string::npos) << log;
+    if (access(PGN_EXTRACT_PATH, X_OK) != 0) GTEST_SKIP() << "pgn-extract is not installed";
+    expect_pgn_extract_reads(path, 2 * ROUNDS);
 }
 
 // ---- Learning by two engines at once -----------------------------------------

@@ -44,11 +44,4 @@ TEST(ReadWideNumber, ReadsAsAtoiWithoutWrapping) {
     for (const Case& c : cases) EXPECT_EQ(read_wide_number(c.text), c.value) << "<" << c.text << ">";
 }
 
-TEST(ClampNumber, BringsAValueIntoItsRange) {
-    EXPECT_EQ(clamp_number(5, 1, 10), 5);
-    EXPECT_EQ(clamp_number(-5, 1, 10), 1);
-    EXPECT_EQ(clamp_number(INT64_MAX, 0, INT32_MAX), INT32_MAX);
-    EXPECT_EQ(clamp_number(INT64_MIN, INT32_MIN, INT32_MAX), INT32_MIN);
-}
-
 }  // namespace
