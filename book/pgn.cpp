@@ -97,6 +97,11 @@ void write_autosave_header() {
 int end_game() {
     // Nothing to end before the game exists, nor twice.
     if (!(book_options & BO_STARTUP_DONE) || game_ended) return 1;
+    // The game as it was played: with the engine's move that the interface
+    // had no "position" left to play, without a ponder guess it never
+    // confirmed. (A fatal failure in a search finds the board mid-search:
+    // the game is then taken as it stands.)
+    if (!search_running()) settle_unplayed_moves();
     game_ended = 1;
 
     const GameRecord* record = current_game_record;
@@ -115,7 +120,9 @@ int end_game() {
     // has its result there.
     if (const int finished = finished_position_result(); finished != RESULT_UNKNOWN) result = finished;
     if (side >= 0) learn_book_game(side, result);
-    ++round_counter;
+    // Rounds count games: a new game an interface announces before any move
+    // was played ends nothing.
+    if (uncompacted_game_ply() >= 2) ++round_counter;
 
     if ((book_options & BO_AUTOSAVE_PGN) && uncompacted_game_ply() >= MIN_SAVED_PLY && autosave_game_writer)
         append_text(autosave_file_path(), autosave_game_writer(side, result));

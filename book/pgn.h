@@ -7,7 +7,7 @@
 
 #include <string>
 
-// Games ended since start-up.
+// Games ended since start-up that had a move.
 extern int round_counter;
 
 std::string autosave_file_path();
@@ -18,10 +18,13 @@ std::string pgn_comment_text(const std::string& text);
 
 // The start-up comment; a missing file is not created.
 void write_autosave_header();
-// Ends the current game once: the result (from the last position when the
-// game is over there, else from the engine's last score), book learning,
-// and the game appended to the auto-save file. Later calls for
-// the same game (until the next set-up or move) do nothing. Always 1.
+// Ends the current game once: the game brought to where it stands as played
+// (the engine's move the interface never played added, an unconfirmed ponder
+// guess taken back), the result (from the last position when the game is
+// over there, else from the engine's last score), book learning, the round
+// counted when the game had a move, and the game appended to the auto-save
+// file. Later calls for the same game (until the next set-up or move) do
+// nothing. Always 1.
 int end_game();
 
 // The game as PGN text, with `side` the engine's colour (-1 none) and

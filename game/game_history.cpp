@@ -42,6 +42,26 @@ bool history_replaced = false;
 int replaced_offset = 0;
 bool replaced_game_ended = false;
 
+// A move held beside the game (see hold_engine_move): the ply and key of
+// the position it belongs to, plies counted as before any compaction (the
+// driver's own play of its move may compact the history).
+struct UnplayedMove {
+    bool held = false;
+    int ply = 0;
+    uint32_t key_lo = 0, key_hi = 0;
+};
+UnplayedMove engine_move;   // played from the position it holds
+UnplayedMove ponder_guess;  // played into the position it holds
+
+UnplayedMove current_position() {
+    return UnplayedMove{true, uncompacted_game_ply(), main_position.key_lo, main_position.key_hi};
+}
+
+bool game_stands_at(const UnplayedMove& move) {
+    return move.held && move.ply == uncompacted_game_ply() && move.key_lo == main_position.key_lo &&
+           move.key_hi == main_position.key_hi;
+}
+
 void refresh_game_state() {
     game_ply = main_position.ply;
     game_ep_square = main_position.ep_square;
@@ -82,6 +102,7 @@ int setup_game(int side, uint32_t flags) {
     last_book_ply = -1;
     game_ended = 0;
     compacted_plies = 0;
+    forget_unplayed_moves();
     refresh_game_state();
     return 1;
 }
@@ -268,3 +289,26 @@ void load_base_ply_record() {
 }
 
 int game_side_to_move() { return main_position.side; }
+
+void hold_engine_move() {
+    engine_move = current_game_record + 1 < game_records + GAME_RECORD_COUNT ? current_position() : UnplayedMove{};
+}
+
+void forget_engine_move() { engine_move = UnplayedMove{}; }
+
+void hold_ponder_guess() {
+    // A game at its start has no move to be a guess.
+    ponder_guess = current_game_record > game_records + 1 ? current_position() : UnplayedMove{};
+}
+
+void confirm_ponder_guess() { ponder_guess = UnplayedMove{}; }
+
+bool ponder_guess_standing() { return game_stands_at(ponder_guess); }
+
+void forget_unplayed_moves() { engine_move = ponder_guess = UnplayedMove{}; }
+
+void settle_unplayed_moves() {
+    if (game_stands_at(ponder_guess)) take_back_game_move();
+    if (game_stands_at(engine_move)) play_game_move(NO_MOVE, main_position.side);
+    forget_unplayed_moves();
+}

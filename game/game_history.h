@@ -114,5 +114,32 @@ int san_disambiguation_flags(Move move);
 // take-back pops, hold the last game move.
 void load_base_ply_record();
 
+// Moves that stand beside the game without the interface having played
+// them into it. The engine's move of its last game search is booked in the
+// record after the current one and taken back: the interface plays it with
+// its next "position", but a game that ends on it (the engine mates, the
+// interface ends the game) never gets that "position". A ponder guess is
+// the other way round: the interface plays it before "go ponder", and it is
+// the game's only once "ponderhit" confirms it. Each is held with the
+// position it belongs to and counts only while the game stands there.
+//
+// The driver, after booking the move of a search for the game.
+void hold_engine_move();
+// A search for the position begins: its own end decides.
+void forget_engine_move();
+// "go ponder": the current record's move is the interface's guess.
+void hold_ponder_guess();
+// The guess is played ("ponderhit", or a search of that position for the
+// game); also drops a guess no longer held.
+void confirm_ponder_guess();
+// A guess is held and the game stands after it.
+bool ponder_guess_standing();
+// A "position" or a set-up says where the game stands: nothing is left
+// beside it.
+void forget_unplayed_moves();
+// The game as played, at its end: a standing ponder guess taken back, the
+// engine's standing move played. Only between searches.
+void settle_unplayed_moves();
+
 // Side to move of the main position.
 int game_side_to_move();

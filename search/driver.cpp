@@ -205,6 +205,11 @@ void play_best_move() {
     if (bookable) flags |= 0x10;
     record_move_time(node_total(), root_moves[0].depth, int(flags & 0xFFFF), root_moves[0].score, game_ply);
     take_back_game_move();
+    // A move searched for the game (pondering that "ponderhit" made one
+    // included) is the game's next move, also when the game ends before the
+    // interface plays it. Analysis and a ponder search that was stopped
+    // played nothing.
+    if (search_mode == SEARCH_MODE_NORMAL) hold_engine_move();
 }
 
 }  // namespace
@@ -227,6 +232,8 @@ int think(int side, int mode, int moves_to_go, int time_ms, int increment_ms) {
         input_mode = 0;
     }
 
+    // Only the last search of a position can have played the game's move.
+    if (!internal) forget_engine_move();
     root_game_ply = game_ply;
     // The calibration leaves the game's bookkeeping as a fresh engine has it.
     bool calibrating = mode == SEARCH_MODE_CALIBRATION;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "book/learning.h"
 #include "book/pgn.h"
@@ -25,6 +26,7 @@
 #include "uci/command_words.h"
 #include "uci/engine.h"
 #include "uci/fen.h"
+#include "uci/held_game.h"
 #include "uci/move_text.h"
 #include "uci/new_game.h"
 #include "uci/options.h"
@@ -123,82 +125,64 @@ void play_position_moves(const char* cursor) {
     }
 }
 
-// The game the search driver's per-game state belongs to (the first search
-// of a game, the last search's final score): the position the last
-// "position" set up, by its key, and the move words played on it, each
-// followed by one blank.
-struct HeldGame {
-    bool known = false;
-    uint32_t key_lo = 0, key_hi = 0;
-    std::string moves;
-};
 HeldGame held_game;
 
-std::string move_words(const char* cursor) {
-    std::string words;
-    for (Word word = take_word(&cursor); word.length; word = take_word(&cursor)) {
-        words.append(word.text, word.length);
-        words += ' ';
-    }
+std::vector<std::string> move_words(const char* cursor) {
+    std::vector<std::string> words;
+    for (Word word = take_word(&cursor); word.length; word = take_word(&cursor))
+        words.emplace_back(word.text, word.length);
     return words;
 }
 
-// A "position" continues the game held when it sets up the same start
-// position (the same key: placement, side to move, castling rights and en
-// passant; the move counters of a FEN aside) and the moves held are the first
-// words of its own list, or when it names no start and only adds moves to
-// the current game. Any other "position" is a new game for the driver, be
-// the old one long or short: an analysis of a FEN and a game from the start
-// position sent without "ucinewgame" are two games, and so are a game and
-// the same start with other moves. The comparison is of the texts sent, not
-// of the game history, which drops its oldest plies in a long game.
-void follow_game_held(bool set_up, const std::string& moves) {
+// Follows the game the "position" commands show and ends the held one when
+// a "position" starts another (after "ucinewgame" it has ended already):
+// the old game is saved and the driver's per-game state (the first search
+// of a game, the last search's final score) starts again. The game is told
+// by the texts sent, not by the game history, which drops its oldest plies
+// in a long game.
+void follow_game_held(const char* start_fen, bool set_up, std::vector<std::string> moves) {
     if (!set_up) {
-        held_game.moves += moves;
+        // Moves alone add to the game on the board.
+        held_game.moves.insert(held_game.moves.end(), moves.begin(), moves.end());
         return;
     }
-    const bool same_start = held_game.known && held_game.key_lo == main_position.key_lo &&
-                            held_game.key_hi == main_position.key_hi;
-    if (!same_start || moves.compare(0, held_game.moves.size(), held_game.moves) != 0) forget_game_searches();
-    held_game = HeldGame{true, main_position.key_lo, main_position.key_hi, moves};
+    const std::string start = start_position_text(start_fen);
+    if (!new_game_pending && !continues_game(held_game, start, moves, ponder_guess_standing() ? 1 : 0)) {
+        end_game();
+        forget_game_searches();
+    }
+    held_game = HeldGame{true, start, std::move(moves)};
 }
 
 int handle_position(const char* text) {
     if (search_running()) return COMMAND_BUSY;
-
-    // A new text that keeps less than two thirds of the last one is another
-    // game: close the old one first.
-    if (!new_game_pending && uncompacted_game_ply() >= 3) {
-        size_t shared = 0;
-        while (shared < previous_position_text.size() && text[shared] &&
-               text[shared] == previous_position_text[shared])
-            ++shared;
-        if (shared * 3 / 2 < previous_position_text.size()) {
-            end_game();
-            forget_game_searches();
-        }
-    }
-    new_game_pending = 0;
     previous_position_text = text;
 
     const char* cursor = text;
-    bool set_up = false;
-    if (match_keyword("startpos", &cursor)) {
-        start_new_game();
-        set_up = true;
-    } else if (match_keyword("fen", &cursor)) {
-        cursor = skip_separators(cursor);
-        const char* reason = nullptr;
-        if (!parse_fen(cursor, &reason)) {
-            uci_print("info string invalid FEN (%s), position and moves ignored\n", reason ? reason : "refused");
-            return COMMAND_HANDLED;
-        }
-        set_up = true;
+    const bool startpos = match_keyword("startpos", &cursor);
+    const bool fen = !startpos && match_keyword("fen", &cursor);
+    if (fen) cursor = skip_separators(cursor);
+    const char* fen_text_start = cursor;
+    if (fen) {
         cursor = std::strstr(cursor, "moves");
         if (!cursor) cursor = "";
     }
     const bool moves_given = match_keyword("moves", &cursor);
-    follow_game_held(set_up, moves_given ? move_words(cursor) : std::string());
+    follow_game_held(fen ? fen_text_start : nullptr, startpos || fen,
+                     moves_given ? move_words(cursor) : std::vector<std::string>());
+    new_game_pending = 0;
+    // From here the game stands where this command puts it.
+    forget_unplayed_moves();
+
+    if (startpos) {
+        start_new_game();
+    } else if (fen) {
+        const char* reason = nullptr;
+        if (!parse_fen(fen_text_start, &reason)) {
+            uci_print("info string invalid FEN (%s), position and moves ignored\n", reason ? reason : "refused");
+            return COMMAND_HANDLED;
+        }
+    }
     // Also without moves: the records past the position set up hold the
     // moves of a game no longer played, and the engine's next search would
     // add its depth to theirs. An empty list clears them all.
@@ -272,6 +256,11 @@ int handle_go(const char* cursor) {
     // "go mate" without such a mate ends at the depth that would have seen it
     // (or at an earlier limit given beside it).
     if (go_mate_moves != NO_MATE_LIMIT) go_depth_limit = std::min(go_depth_limit, mate_search_depth(go_mate_moves));
+    // Pondering searches the position after the interface's guess, which
+    // stays a guess until "ponderhit"; any other search is of the engine's
+    // own move, with every move before it played.
+    confirm_ponder_guess();
+    if (mode == SEARCH_MODE_PONDER) hold_ponder_guess();
     engine_colour = side;
     if (moves_to_go < 1) moves_to_go = 0;
     if (times[side] != 0) {
@@ -337,6 +326,7 @@ int dispatch_command(const char* line) {
             ponder_offset_ms = get_elapsed_ms();
             int previous_score = current_game_record > game_records ? current_game_record[-1].score : 0;
             record_move_time(0, 0, 0, -previous_score, game_ply);
+            confirm_ponder_guess();
             handle_ponderhit();
         }
         return COMMAND_HANDLED;

@@ -25,26 +25,6 @@ bool is_field_character(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
 }
 
-// The FEN without its "moves" part and its {comments}.
-std::string clean_fen_text(const char* text) {
-    std::string clean;
-    for (const char* p = text; *p;) {
-        if (*p == '{') {
-            const char* close = std::strchr(p, '}');
-            if (!close) break;
-            p = close + 1;
-            continue;
-        }
-        // The word "moves" ends the FEN: what follows is the move list.
-        bool word_start = p == text || is_word_separator(p[-1]);
-        if (word_start && std::strncmp(p, "moves", 5) == 0 &&
-            (p[5] == '\0' || is_word_separator(p[5])))
-            break;
-        clean += *p++;
-    }
-    while (!clean.empty() && is_word_separator(clean.back())) clean.pop_back();
-    return clean;
-}
 
 int piece_index(char letter) {
     const char* found = std::strchr(PIECE_LETTERS + 1, letter);
@@ -187,6 +167,26 @@ char castling_letter(const GameStartPosition& p, int side, int wing) {
 }
 
 }  // namespace
+
+std::string clean_fen_text(const char* text) {
+    std::string clean;
+    for (const char* p = text; *p;) {
+        if (*p == '{') {
+            const char* close = std::strchr(p, '}');
+            if (!close) break;
+            p = close + 1;
+            continue;
+        }
+        // The word "moves" ends the FEN: what follows is the move list.
+        bool word_start = p == text || is_word_separator(p[-1]);
+        if (word_start && std::strncmp(p, "moves", 5) == 0 &&
+            (p[5] == '\0' || is_word_separator(p[5])))
+            break;
+        clean += *p++;
+    }
+    while (!clean.empty() && is_word_separator(clean.back())) clean.pop_back();
+    return clean;
+}
 
 std::string fen_text(const GameStartPosition& p) {
     std::string text;

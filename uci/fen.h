@@ -39,6 +39,10 @@ std::string fen_text(const GameStartPosition& position);
 // `reason` is given, in words).
 int parse_fen(const char* text, const char** reason = nullptr);
 
+// The FEN at `text` without the "moves" part after it and without its
+// {comments}, trailing separators removed.
+std::string clean_fen_text(const char* text);
+
 // Splits the FEN's fields (the placement's ranks become fields 0-7); the
 // number of fields, or -1 when a field is longer than its room or there are
 // too many.

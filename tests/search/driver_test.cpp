@@ -182,15 +182,16 @@ TEST_F(DriverSearchesTest, EveryGoStartsThePerSearchValuesAfresh) {
 
 // The opening's time bonus counts from the engine's first search of a game:
 // a new game, announced by "ucinewgame" or found by "position", starts that
-// count again; the same game keeps it. A "position" whose moves do not
-// continue the game held is a new game whatever the old one's length: a
-// short analysis of a FEN, or the same start with other moves.
+// count again; the same game keeps it. A "position" of another start, or
+// whose moves keep less than two thirds of the game held, is a new game
+// whatever the old one's length: a short analysis of a FEN, or the same
+// start with other moves.
 TEST_F(DriverSearchesTest, TheFirstSearchOfEveryGameIsKnownAsSuch) {
     struct Case {
         const char* first;    // the first game's position, searched
         const char* between;  // a command before the second game's position, or none
         const char* position;
-        int book_exit_ply;    // the second search's game ply - 2 when it is a game's first
+        int book_exit_ply;    // the second search's game ply - 2 when it is a game's first; 0: as after the first search
     };
     const char* const opening = "position startpos moves e2e4 e7e5";
     const char* const analysis = "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
@@ -202,8 +203,14 @@ TEST_F(DriverSearchesTest, TheFirstSearchOfEveryGameIsKnownAsSuch) {
         {analysis, nullptr, "position startpos moves e2e4 e7e5", 1},
         {analysis, nullptr, "position fen rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1 moves e7e5 g1f3",
          0},  // the analysis goes on
+        // A take-back of a move and another played in its place: the game
+        // goes on (where the first search began is taken back, so where the
+        // book was left is unknown; a new game would give 5). Fewer than two
+        // thirds of the moves kept: another game.
         {"position startpos moves e2e4 e7e5 g1f3 b8c6", nullptr, "position startpos moves e2e4 e7e5 g1f3 g8f6 f1c4 f8c5",
-         5},
+         -1},
+        {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", nullptr,
+         "position startpos moves e2e4 e7e5 g1f3 g8f6 f1c4 f8c5", 5},
     };
     OutputCapture output;
     for (const Case& c : cases) {
