@@ -43,7 +43,7 @@ int main_tx(int argc, char** argv) {
     if (engine_startup_tx() == -1) return 1;
     run_command_loop();
     engine_shutdown_tx();
-    return record_lost_input();
+    return end_of_run();
 }
 
 int engine_startup_tx() {

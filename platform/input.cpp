@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/signals.h"
+
 namespace {
 
 constexpr size_t BUFFER_SIZE = MAX_INPUT_LINE + 1;
@@ -38,11 +40,34 @@ void make_room() {
     }
 }
 
-// One read of what the descriptor has; blocks only when nothing is waiting.
+// Waits until the descriptor has something to read (data, its end or an
+// error, which the read reports) and answers true; without `block` it only
+// looks. Once an end was requested no more input is waited for: what the
+// descriptor already holds is still read, and when nothing more is there the
+// input is at its end (an end sent with the last lines loses none of them).
+bool wait_for_input(bool block) {
+    pollfd requests[2] = {{reader.fd, POLLIN, 0}, {end_request_descriptor(), POLLIN, 0}};
+    for (;;) {
+        const bool ending = end_request_signal() != 0;
+        const int ready = poll(requests, 2, block && !ending ? -1 : 0);
+        if (ready < 0 && errno != EINTR) return true;  // the read reports what is wrong
+        if (ready > 0 && requests[0].revents != 0) return true;
+        if (ending) {
+            reader.at_end = true;
+            reader.error = 0;
+            return false;
+        }
+        if (!block) return false;
+        // Woken by an end request (or an interrupted wait): looked at again.
+    }
+}
+
+// One read of what the descriptor has; waits only when nothing is there.
 void fill_once() {
     if (reader.at_end) return;
     make_room();
     for (;;) {
+        if (!wait_for_input(true)) return;
         ssize_t got = read(reader.fd, reader.data + reader.end, BUFFER_SIZE - reader.end);
         if (got > 0) {
             reader.end += size_t(got);
@@ -63,15 +88,6 @@ char* find_newline() {
     return found;
 }
 
-bool descriptor_readable() {
-    pollfd request{reader.fd, POLLIN, 0};
-    for (;;) {
-        int ready = poll(&request, 1, 0);
-        if (ready >= 0) return ready > 0;  // POLLHUP and POLLERR count: the read reports them
-        if (errno != EINTR) return true;
-    }
-}
-
 }  // namespace
 
 void input_attach(int fd) {
@@ -84,7 +100,7 @@ void input_attach(int fd) {
 int input_line_ready() {
     for (;;) {
         if (find_newline() || reader.at_end) return 1;
-        if (!descriptor_readable()) return 0;
+        if (!wait_for_input(false)) return reader.at_end ? 1 : 0;
         fill_once();
     }
 }

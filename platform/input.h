@@ -1,7 +1,9 @@
 // The one reader of the engine's command input (standard input by default).
 // It keeps its own buffer, so asking whether a line is waiting never blocks
 // and never loses data already read: the answer is yes only when a whole line,
-// or the end of input, is buffered.
+// or the end of input, is buffered. An end requested by a signal
+// (platform/signals.h) is the end of input too, once the lines already sent
+// have been read: neither the wait for a line nor the question waits for more.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,7 @@ inline constexpr size_t MAX_INPUT_LINE = size_t(1) << 20;
 enum class InputStatus {
     LINE,      // a line was read (its "\n" and any trailing "\r" removed)
     TOO_LONG,  // a line longer than MAX_INPUT_LINE was read and discarded
-    END,       // end of input or a read error; input_error() tells which
+    END,       // end of input, an end requested, or a read error; input_error() tells the error
 };
 
 // Reads from this descriptor from now on and drops whatever was buffered.
@@ -26,5 +28,5 @@ int input_line_ready();
 // line is stored zero-terminated and its length written to `length`.
 InputStatus input_read_line(char* out, size_t* length);
 
-// errno of the read that failed, 0 for a plain end of input.
+// errno of the read that failed, 0 for a plain or requested end of input.
 int input_error();

@@ -9,6 +9,7 @@
 #include "platform/fatal_error.h"
 #include "platform/files.h"
 #include "platform/print.h"
+#include "platform/signals.h"
 #include "search/driver.h"
 #include "search/threads.h"
 #include "uci/dispatch.h"
@@ -40,7 +41,8 @@ int lost_input_error = -1;
 // can come any more, so the line is taken as "quit", which stops a running
 // search (its move is booked as after any stop) and ends the game (book
 // learning, the saved game); the shutdown then saves the learning file. The
-// loss itself is recorded after that, by record_lost_input.
+// loss itself is recorded after that, by end_of_run. A signal that asks for
+// the end reaches here the same way, as the end of input.
 void take_lost_input_as_quit(int error) {
     lost_input_error = error;
     std::strcpy(command_line, "quit");
@@ -48,7 +50,10 @@ void take_lost_input_as_quit(int error) {
 
 }  // namespace
 
-int record_lost_input() {
+int end_of_run() {
+    // A requested end is no loss, even when the input closed at the same
+    // moment: nothing is recorded, and the parent sees the signal it sent.
+    if (const int signal = end_request_signal()) end_by_signal(signal);
     if (lost_input_error < 0) return 0;
     char line[64];
     std::snprintf(line, sizeof(line), "FATAL ERROR: stdin pipe gone errno=%d\n", lost_input_error);

@@ -15,14 +15,16 @@ void setup_stdio();
 int has_pending_input();
 // Reads and dispatches lines until none is waiting or a stop reason is set.
 void process_input();
-// Runs until "quit", or until the input is lost: that ends the game as
-// "quit" does.
+// Runs until "quit", or until the input is lost or a signal asks for the
+// end (platform/signals.h): either ends the game as "quit" does.
 void run_command_loop();
 
 // The exit code of a process whose input was lost (a closed pipe).
 inline constexpr int LOST_INPUT_EXIT_CODE = -1;
-// Called after the shutdown. When the loop ended because the input was lost,
+// Called after the shutdown; the process exit code. When a signal asked for
+// the end (also one that came after "quit" or the loss of input), ends the
+// process by that signal. When the loop ended because the input was lost,
 // appends the "FATAL ERROR: stdin pipe gone" line to "debug.txt" and to the
 // auto-save file name in the working directory and returns
 // LOST_INPUT_EXIT_CODE; after "quit" returns 0.
-int record_lost_input();
+int end_of_run();

@@ -1,6 +1,5 @@
 #include "uci/engine.h"
 
-#include <csignal>
 #include <cstring>
 
 #include "book/book.h"
@@ -11,6 +10,7 @@
 #include "eval/kpk.h"
 #include "platform/fatal_error.h"
 #include "platform/print.h"
+#include "platform/signals.h"
 #include "platform/system.h"
 #include "search/hash_memory.h"
 #include "search/random.h"
@@ -30,9 +30,11 @@ std::string program_file_name;
 char engine_name[20];
 
 void begin_engine_program(int argc, char** argv) {
-    // A GUI that closes its end of the pipe must not kill the engine mid-write;
-    // the loss shows up as the end of its input instead.
-    std::signal(SIGPIPE, SIG_IGN);
+    // First of all, before the start-up's calibration: an interface that
+    // closes the pipe must not kill the engine mid-write, and one that ends
+    // it by a signal (at once, as some do, or during the start-up) gets the
+    // game ended and saved as after "quit".
+    install_signal_handling();
 
     uci_print("%s\n", ENGINE_NAME);
     uci_print("UCI chess engine; start it from a chess interface, or type \"uci\".\n");
@@ -54,7 +56,7 @@ int engine_main(int argc, char** argv) {
 
     run_command_loop();
     engine_shutdown();
-    return record_lost_input();
+    return end_of_run();
 }
 
 int engine_startup() {

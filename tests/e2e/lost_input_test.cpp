@@ -1,13 +1,22 @@
 // The loss of the engine's input, as when an interface closes the pipe
 // without "quit": the game in progress ends as "quit" ends it (a running
 // search stopped and answered, the game saved, the run's learning written),
-// then the loss is recorded and the process ends with -1.
+// then the loss is recorded and the process ends with -1. An end asked for by
+// SIGTERM or SIGHUP ends the game the same way, records no loss and ends the
+// process by that signal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "book/learning.h"
@@ -16,6 +25,7 @@
 #include "game/game_history.h"
 #include "platform/little_endian.h"
 #include "position/position.h"
+#include "saved_pgn.h"
 #include "temp_dir.h"
 #include "uci/move_text.h"
 #include "uci/new_game.h"
@@ -79,30 +89,41 @@ void search(EngineProcess& engine, const std::string& position, const std::strin
 }
 
 // A game of a few moves with two searches; the engine mates and the
-// interface sends the mate back, then goes without "quit". The mate search
-// swings from the first iteration's score to the mate: a learned result.
-TEST(LostInput, TheGameInProgressIsSavedAndTheRunsLearningKept) {
-    EngineProcess engine(MORVAX_SP_PATH);
-    start_uci(engine);
+// interface sends the mate back. The mate search swings from the first
+// iteration's score to the mate: a learned result.
+void play_mating_game(EngineProcess& engine) {
     const std::string moves = "position startpos moves e2e4 e7e5";
     search(engine, moves);
     search(engine, moves + " f1c4 b8c6 d1h5 g8f6", "h5f7");
     engine.send(moves + " f1c4 b8c6 d1h5 g8f6 h5f7");
-    engine.close_input();
-    EXPECT_EQ(engine.wait_exit(20000), LOST_INPUT_EXIT);
+}
 
-    const std::string games = saved_games_then_loss(engine, "Morvax14AS.pgn");
+void expect_mating_game_saved(const std::string& games) {
     EXPECT_NE(games.find("[Result \"1-0\"]"), std::string::npos) << games;
     EXPECT_NE(games.find("1.e4 {0} e5 {0} 2.Bc4 {0} Nc6 {0} 3.Qh5 {0} Nf6 {0} 4.Qxf7# {0 +M1/"), std::string::npos)
         << games;
     EXPECT_EQ(plies_read(games), 7u);
+}
 
+// The learning file holds the position the engine mated from.
+void expect_mate_learned(const std::string& learning_file) {
     start_new_game();
     for (const char* move : {"e2e4", "e7e5", "f1c4", "b8c6", "d1h5", "g8f6"})
         ASSERT_TRUE(play_game_move(parse_move_text(move), main_position.side));
     const uint64_t mate_key = uint64_t(main_position.key_hi) << 32 | main_position.key_lo;
-    const std::vector<uint64_t> keys = learned_keys(read_file(engine.folder().file(LEARNING_FILE_NAME)));
+    const std::vector<uint64_t> keys = learned_keys(read_file(learning_file));
     EXPECT_NE(std::find(keys.begin(), keys.end(), mate_key), keys.end()) << keys.size() << " records";
+}
+
+// The interface goes without "quit" after the mate.
+TEST(LostInput, TheGameInProgressIsSavedAndTheRunsLearningKept) {
+    EngineProcess engine(MORVAX_SP_PATH);
+    start_uci(engine);
+    play_mating_game(engine);
+    engine.close_input();
+    EXPECT_EQ(engine.wait_exit(20000), LOST_INPUT_EXIT);
+    expect_mating_game_saved(saved_games_then_loss(engine, "Morvax14AS.pgn"));
+    expect_mate_learned(engine.folder().file(LEARNING_FILE_NAME));
 }
 
 class LostInputDuringSearch : public ::testing::TestWithParam<Program> {};
@@ -123,11 +144,120 @@ TEST_P(LostInputDuringSearch, EndsTheSearchAsQuitDoes) {
     EXPECT_EQ(plies_read(games), 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, LostInputDuringSearch,
-                         ::testing::Values(Program{MORVAX_VUDU_PATH, "VuduMorvax14AS.pgn"},
-                                           Program{MORVAX_TX_PATH, "Morvax14AS.pgn"}),
-                         [](const ::testing::TestParamInfo<Program>& info) {
-                             return std::string(info.param.path) == MORVAX_VUDU_PATH ? "vudu" : "tx";
-                         });
+const Program VUDU{MORVAX_VUDU_PATH, "VuduMorvax14AS.pgn"};
+const Program SP{MORVAX_SP_PATH, "Morvax14AS.pgn"};
+const Program TX{MORVAX_TX_PATH, "Morvax14AS.pgn"};
+
+std::string program_name(const char* path) { return std::filesystem::path(path).filename().string().substr(7); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, LostInputDuringSearch, ::testing::Values(VUDU, TX),
+                         [](const ::testing::TestParamInfo<Program>& info) { return program_name(info.param.path); });
+
+// ---- An end asked for by a signal ---------------------------------------------
+
+// The signal ended the process, and no loss of input was recorded.
+void expect_ended_by(EngineProcess& engine, int signal) {
+    EXPECT_EQ(engine.wait_exit(20000), 128 + signal);
+    EXPECT_EQ(engine.exit_signal(), signal);
+    EXPECT_FALSE(std::filesystem::exists(engine.folder().file("debug.txt")));
+    for (const char* name : {"VuduMorvax14AS.pgn", "Morvax14AS.pgn"})
+        EXPECT_EQ(read_file(engine.folder().file(name)).find("FATAL"), std::string::npos) << name;
+}
+
+class EndSignalWithInputClosed : public ::testing::TestWithParam<Program> {};
+
+// An interface that ends its engine by closing the input and sending SIGTERM
+// at the same instant, after a game with AutoSave PGN on and the data folder
+// made. The engine may meet either first; the test holds the lock of the
+// saved games' file meanwhile (as another engine saving a game would), so
+// that the end of input can't have ended the process before the signal came.
+TEST_P(EndSignalWithInputClosed, TheGameAndTheLearningAreSavedAndNoLossRecorded) {
+    constexpr const char* DATA_FOLDER = "Documents/MORVAX Chess/EngineData";
+    EngineEnvironment environment;
+    environment.prepare = [](const std::string& folder) {
+        std::filesystem::create_directories(folder + "/" + DATA_FOLDER);
+    };
+    EngineProcess engine(GetParam().path, environment);
+    start_uci(engine);
+    play_mating_game(engine);
+    const std::string data = engine.folder().file(DATA_FOLDER) + "/";
+    const std::string games_file = data + GetParam().autosave_file;
+    const int held = open(games_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    engine.close_input();
+    engine.send_signal(SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    close(held);
+
+    expect_ended_by(engine, SIGTERM);
+    expect_mating_game_saved(read_file(games_file));
+    if (GetParam().path != TX.path) expect_mate_learned(data + LEARNING_FILE_NAME);  // morvax-tx keeps none
+    if (access(PGN_EXTRACT_PATH, X_OK) != 0) GTEST_SKIP() << "pgn-extract is not installed";
+    expect_pgn_extract_reads(games_file, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EndSignalWithInputClosed, ::testing::Values(VUDU, SP, TX),
+                         [](const ::testing::TestParamInfo<Program>& info) { return program_name(info.param.path); });
+
+struct SignalCase {
+    const char* name;
+    Program program;
+    int signal;
+    bool searching;     // else idle, waiting for input
+    int second_signal;  // sent after the search's answer; 0: none
+};
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+class EndSignal : public ::testing::TestWithParam<SignalCase> {};
+
+// The signal alone, the input left open: a running search answers as after
+// "stop", the game is saved, and the process ends by that signal. A second
+// signal while the end is under way changes nothing.
+TEST_P(EndSignal, EndsTheGameAsQuitDoesAndThenTheProcessByTheSignal) {
+    const SignalCase& c = GetParam();
+    EngineProcess engine(c.program.path);
+    start_uci(engine);
+    engine.send("position startpos moves e2e4 e7e5 g1f3");
+    if (c.searching) {
+        engine.send("go infinite");
+        ASSERT_TRUE(engine.read_until_prefix("info ", 20000)) << "no search";
+    } else {
+        engine.send("isready");
+        ASSERT_FALSE(engine.read_until("readyok", 20000).empty());
+    }
+    engine.send_signal(c.signal);
+    if (c.searching) {
+        EXPECT_TRUE(engine.read_until_prefix("bestmove ", 20000)) << "no answer";
+    }
+    if (c.second_signal != 0) engine.send_signal(c.second_signal);
+    expect_ended_by(engine, c.signal);
+    const std::string games = read_file(engine.folder().file(c.program.autosave_file));
+    EXPECT_NE(games.find("1.e4 {0} e5 {0} 2.Nf3 {0}"), std::string::npos) << games;
+    EXPECT_EQ(plies_read(games), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndSignal,
+                         ::testing::Values(SignalCase{"vudu_idle", VUDU, SIGTERM, false, 0},
+                                           SignalCase{"tx_idle", TX, SIGTERM, false, 0},
+                                           SignalCase{"vudu_searching", VUDU, SIGTERM, true, SIGTERM},
+                                           SignalCase{"sp_searching_then_sighup", SP, SIGTERM, true, SIGHUP},
+                                           SignalCase{"tx_searching", TX, SIGTERM, true, 0},
+                                           SignalCase{"sp_sighup_searching", SP, SIGHUP, true, 0}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// The signals are handled from the program's first output on, before the
+// start-up's calibration search: the lines the interface sent before the
+// signal are still answered, then the process ends.
+TEST(EndSignalAtStartUp, TheLinesSentBeforeAreAnsweredFirst) {
+    EngineProcess engine(MORVAX_VUDU_PATH);
+    engine.send("uci");
+    engine.send("isready");
+    ASSERT_TRUE(engine.read_line(20000)) << "no start";
+    engine.send_signal(SIGTERM);
+    EXPECT_FALSE(engine.read_until("uciok", 20000).empty());
+    EXPECT_FALSE(engine.read_until("readyok", 20000).empty());
+    expect_ended_by(engine, SIGTERM);
+}
 
 }  // namespace

@@ -1,7 +1,8 @@
 // morvax-vudu with all its search threads, as an interface drives it: a
 // "stop" is answered at once whether idle threads spin or sleep, and "quit"
-// ends the process promptly with every thread gone.
+// (or SIGTERM) ends the process promptly with every thread gone.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,7 +44,12 @@ constexpr int QUIT_LATENCY_MS = 10000;
 class SearchThreadsProgram : public ::testing::TestWithParam<ThreadSetting> {
 protected:
     void SetUp() override {
-        engine_ = std::make_unique<EngineProcess>(MORVAX_VUDU_PATH);
+        // The program writes no error output of its own: whatever comes is a
+        // sanitizer's report, which a process ended by a signal leaves
+        // without the exit code that would otherwise show it.
+        EngineEnvironment environment;
+        environment.error_file = ERROR_FILE;
+        engine_ = std::make_unique<EngineProcess>(MORVAX_VUDU_PATH, environment);
         engine_->send("uci");
         ASSERT_FALSE(engine_->read_until("uciok", START_UP_WAIT_MS).empty());
         engine_->send(std::string("setoption name Busy Threads value ") + GetParam().busy);
@@ -51,6 +57,13 @@ protected:
         engine_->send("isready");
         ASSERT_FALSE(engine_->read_until("readyok", START_UP_WAIT_MS).empty());
     }
+    void TearDown() override {
+        if (!engine_) return;
+        engine_->close_input();  // a test that stopped early leaves it running
+        engine_->wait_exit(ANSWER_WAIT_MS);
+        EXPECT_EQ(read_file(engine_->folder().file(ERROR_FILE)), "");
+    }
+    static constexpr const char* ERROR_FILE = "errors.txt";
     std::unique_ptr<EngineProcess> engine_;
 };
 
@@ -83,6 +96,20 @@ TEST_P(SearchThreadsProgram, QuitDuringASearchEndsTheProcess) {
     engine_->send("quit");
     EXPECT_EQ(engine_->wait_exit(ANSWER_WAIT_MS), 0);
     EXPECT_LT(elapsed_ms(quit_sent), QUIT_LATENCY_MS);
+}
+
+// SIGTERM during a search, delivered to whichever thread, ends it as "quit"
+// does: the search answers, then the process ends by the signal.
+TEST_P(SearchThreadsProgram, SigtermDuringASearchEndsTheProcess) {
+    engine_->send("position startpos");
+    engine_->send("go infinite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const Clock::time_point signal_sent = Clock::now();
+    engine_->send_signal(SIGTERM);
+    ASSERT_TRUE(engine_->read_until_prefix("bestmove", ANSWER_WAIT_MS).has_value());
+    EXPECT_EQ(engine_->wait_exit(ANSWER_WAIT_MS), 128 + SIGTERM);
+    EXPECT_EQ(engine_->exit_signal(), SIGTERM);
+    EXPECT_LT(elapsed_ms(signal_sent), QUIT_LATENCY_MS);
 }
 
 // "go nodes" counts the nodes of every thread: the search ends at the limit,

@@ -1,10 +1,17 @@
 #include "platform/input.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/signals.h"
 
 namespace {
 
@@ -91,6 +98,48 @@ TEST_F(InputTest, OverLongLineIsDiscardedWholeAndReadingGoesOn) {
     EXPECT_EQ(next_line(), "uci");
     EXPECT_EQ(next_line(), longest);
     EXPECT_EQ(input_read_line(line_.data(), &length), InputStatus::END);
+}
+
+// A signal asking for the end wakes the reader blocked in its wait for a
+// line, also when it is delivered to another thread (here the reader's own
+// thread blocks it, so it can't be interrupted): the lines already sent are
+// read, the unfinished last one whole, then the end, which is no read error.
+// In a child process, since the handling stays for the whole run.
+TEST(InputEndRequest, ASignalToAnotherThreadWakesTheBlockedReaderAfterTheLinesSent) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto read_until_end = [] {
+        alarm(60);  // a reader that never wakes fails the test instead of hanging it
+        install_signal_handling();
+        int fds[2];
+        if (pipe(fds) != 0) _exit(2);
+        input_attach(fds[0]);
+        sigset_t end_signal;
+        sigemptyset(&end_signal);
+        sigaddset(&end_signal, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &end_signal, nullptr);
+        std::thread sender([] {
+            sigset_t open;
+            sigemptyset(&open);
+            sigaddset(&open, SIGTERM);
+            pthread_sigmask(SIG_UNBLOCK, &open, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            kill(getpid(), SIGTERM);
+        });
+        if (write(fds[1], "isready\nsto", 11) != 11) _exit(3);
+        std::vector<char> line(MAX_INPUT_LINE + 1);
+        std::string seen;
+        for (;;) {
+            size_t length = 0;
+            if (input_read_line(line.data(), &length) != InputStatus::LINE) break;
+            seen += std::string(line.data(), length) + ",";
+        }
+        sender.join();
+        std::fprintf(stderr, "%send error=%d signal=%d ready=%d\n", seen.c_str(), input_error(),
+                     end_request_signal(), input_line_ready());
+        std::fflush(stderr);
+        _exit(0);
+    };
+    EXPECT_EXIT(read_until_end(), ::testing::ExitedWithCode(0), "isready,sto,end error=0 signal=15 ready=1");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ EngineProcess::EngineProcess(const std::string& program_name, const EngineEnviro
     if (environment.user && chown(folder_.path().c_str(), *environment.user, *environment.user) != 0)
         throw std::runtime_error("chown failed");
     const std::string working_directory = in_folder(environment.working_directory);
+    const std::string error_file = environment.error_file.empty() ? "" : in_folder(environment.error_file);
     // The child starts in its own folder: a relative program path must not depend on it.
     char resolved[PATH_MAX];
     std::string program = realpath(program_name.c_str(), resolved) ? std::string(resolved) : program_name;
@@ -55,6 +56,10 @@ EngineProcess::EngineProcess(const std::string& program_name, const EngineEnviro
         close(input_pipe[1]);
         close(output_pipe[0]);
         close(output_pipe[1]);
+        if (!error_file.empty()) {
+            const int error_fd = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (error_fd < 0 || dup2(error_fd, STDERR_FILENO) < 0) _exit(123);
+        }
         if (environment.user) {
             const unsigned id = *environment.user;
             if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(122);
@@ -104,6 +109,12 @@ void EngineProcess::close_input() {
         close(to_child_);
         to_child_ = -1;
     }
+}
+
+void EngineProcess::send_signal(int signal) {
+    // Only while the child is not waited for: its id can't have gone to
+    // another process before that.
+    if (pid_ > 0 && !exit_code_) kill(pid_, signal);
 }
 
 std::optional<std::string> EngineProcess::read_line(int timeout_ms) {
@@ -175,5 +186,6 @@ int EngineProcess::wait_exit(int timeout_ms) {
         usleep(5000);
     }
     exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    exit_signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return *exit_code_;
 }

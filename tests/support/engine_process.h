@@ -23,6 +23,9 @@ struct EngineEnvironment {
     // groups): a test run as root sees the engine as an ordinary user sees
     // it. The temporary folder is then the user's.
     std::optional<unsigned> user;
+    // The program's standard error goes to this file (relative to the
+    // folder, or whole from "/"); empty: the test's own.
+    std::string error_file;
 };
 
 // Whether this process may start programs as another user (it is root).
@@ -40,6 +43,8 @@ public:
     // Writes bytes exactly as given.
     void send_raw(const std::string& bytes);
     void close_input();
+    // Sends the signal to the program; nothing once it has been waited for.
+    void send_signal(int signal);
 
     // The next output line (without its newline), or nothing after the timeout
     // or at the end of output. The default waits out a start-up (its
@@ -56,6 +61,9 @@ public:
     // The exit code after the process ends (-1 if it did not end in time and
     // was killed; 128 + signal when a signal ended it).
     int wait_exit(int timeout_ms = 15000);
+    // After wait_exit: the signal that ended the process, 0 when it exited
+    // (or was killed for not ending in time).
+    int exit_signal() const { return exit_signal_; }
 
     const TempDir& folder() const { return folder_; }
 
@@ -67,4 +75,5 @@ private:
     std::string pending_;
     bool output_closed_ = false;
     std::optional<int> exit_code_;
+    int exit_signal_ = 0;
 };

@@ -1,0 +1,25 @@
+// The signals the engine answers. SIGPIPE is ignored: a reader that goes
+// away shows up as a failed write or the end of input, not as a sudden
+// death. SIGTERM (how interfaces, service managers and scripts ask a
+// program to end) and SIGHUP (the terminal or session gone) ask for an
+// orderly end: the handler only notes the request and wakes the input
+// reader, which takes it as the end of input; the program then ends the
+// game as "quit" does and at last ends itself by that signal.
+#pragma once
+
+// Installs the handling above; the handlers stay for the whole run. Called
+// once at the start, before any work a signal should not cut short.
+void install_signal_handling();
+
+// The first signal that asked for the end, 0 while none came.
+int end_request_signal();
+
+// A descriptor that becomes readable when an end is requested, to wait on
+// beside the input; -1 before install_signal_handling.
+int end_request_descriptor();
+
+// Ends the process as a program that cleaned up after `signal` does: the
+// default action is restored and the signal raised again, so the parent
+// sees the process ended by it. Any other end request arriving meanwhile is
+// ignored: the first one named the end.
+[[noreturn]] void end_by_signal(int signal);
