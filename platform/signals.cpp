@@ -49,7 +49,13 @@ void set_action(int signal, void (*handler)(int)) {
 void install_signal_handling() {
     set_action(SIGPIPE, SIG_IGN);
     if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
-    for (int signal : END_SIGNALS) set_action(signal, note_end_request);
+    for (int signal : END_SIGNALS) {
+        // A signal the parent set to be ignored stays ignored: an engine
+        // started under nohup must outlive its terminal.
+        struct sigaction inherited {};
+        if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        set_action(signal, note_end_request);
+    }
 }
 
 int end_request_signal() { return requested_signal.load(); }

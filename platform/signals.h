@@ -8,7 +8,8 @@
 #pragma once
 
 // Installs the handling above; the handlers stay for the whole run. Called
-// once at the start, before any work a signal should not cut short.
+// once at the start, before any work a signal should not cut short. An end
+// signal that the parent started the process ignoring stays ignored (nohup).
 void install_signal_handling();
 
 // The first signal that asked for the end, 0 while none came.

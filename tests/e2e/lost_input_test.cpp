@@ -260,4 +260,21 @@ TEST(EndSignalAtStartUp, TheLinesSentBeforeAreAnsweredFirst) {
     expect_ended_by(engine, SIGTERM);
 }
 
+// An engine started with SIGHUP ignored (under nohup) keeps it ignored: it
+// outlives the terminal, and ends only when asked by its interface.
+TEST(EndSignalIgnoredByTheParent, StaysIgnored) {
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ASSERT_EQ(sigaction(SIGHUP, &ignore, &previous), 0);
+    EngineProcess engine(MORVAX_SP_PATH);
+    sigaction(SIGHUP, &previous, nullptr);
+    engine.send("uci");
+    ASSERT_FALSE(engine.read_until("uciok", 20000).empty());
+    engine.send_signal(SIGHUP);
+    engine.send("isready");
+    EXPECT_FALSE(engine.read_until("readyok", 20000).empty());
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(20000), 0);
+}
 }  // namespace
