@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "game/game_history.h"
 #include "game/repetition.h"
+#include "platform/fatal_error.h"
 #include "platform/files.h"
 #include "platform/print.h"
 #include "position/position.h"
@@ -68,8 +69,12 @@ int finished_position_result() {
 
 }  // namespace
 
+void record_fatal_text_beside_games(const char* message) {
+    append_text(AUTOSAVE_FILE_NAME, fatal_text_line(message) + "\n");
+}
+
 void end_game_after_fatal_error(const char* message) {
-    append_text(AUTOSAVE_FILE_NAME, message);
+    record_fatal_text_beside_games(message);
     end_game();
     close_open_files();
 }

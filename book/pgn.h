@@ -35,6 +35,13 @@ int end_game();
 using AutosaveGameWriter = std::string (*)(int side, int result);
 extern AutosaveGameWriter autosave_game_writer;
 
+// Appends a fatal failure's message to the file of the saved games' name in
+// the working directory as a paragraph of its own: its line ended and one
+// blank line after it. A PGN reader takes tags only where a game starts,
+// after a blank line: a game appended next (the same file when there is no
+// data folder) would otherwise lose its tags to the message's line.
+void record_fatal_text_beside_games(const char* message);
+
 // What fatal_error leaves to the game services: the message beside the saved
 // games in the working directory, the game ended, the book closed.
 void end_game_after_fatal_error(const char* message);

@@ -33,6 +33,14 @@ void claim_the_end() {
 
 }  // namespace
 
+std::string fatal_text_line(const char* message) {
+    std::string line = message;
+    if (line.empty() || line.back() != '\n') line += '\n';
+    return line;
+}
+
+void log_fatal_text(const char* message) { append_text(DEBUG_LOG_FILE_NAME, fatal_text_line(message)); }
+
 void set_fatal_error_handler(FatalErrorHandler new_handler) { handler.store(new_handler); }
 
 void fatal_error(const char* format, ...) {
@@ -43,7 +51,7 @@ void fatal_error(const char* format, ...) {
     std::vsnprintf(message, sizeof(message), format, arguments);
     va_end(arguments);
 
-    append_text(DEBUG_LOG_FILE_NAME, message);
+    log_fatal_text(message);
     end_process(message);
 }
 

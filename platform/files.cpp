@@ -13,6 +13,7 @@
 #include <vector>
 
 ReplaceFileHook replace_file_before_rename = nullptr;
+FileLockCall file_lock_call = flock;
 
 bool regular_file_exists(const std::string& path) {
     struct stat info {};
@@ -32,8 +33,17 @@ bool file_readable_and_writable(const std::string& path) {
 // process and in others, and lives until its own descriptor closes. (Over
 // NFS, Linux maps flock onto the server's record locks, so engines on two
 // machines sharing a folder exclude each other too.)
+//
+// A refused lock is not a refused write. The blocking call waits while
+// another open holds the lock; it fails only where locks are not to be had
+// at all: an NFS mount without a lock service answers ENOLCK to every
+// process alike, so no other engine holds one there either. The callers
+// then write without it. Refusing the write instead would lose every saved
+// game, start-up comment, fatal line and learning save on such a mount,
+// while the lock guards only against engines writing the same file at the
+// same moment.
 bool lock_file_exclusive(int fd) {
-    while (flock(fd, LOCK_EX) != 0)
+    while (file_lock_call(fd, LOCK_EX) != 0)
         if (errno != EINTR) return false;
     return true;
 }
@@ -85,7 +95,8 @@ bool same_file(int fd, const std::string& path) {
 
 // New files of saves that never reached their rename (the process ended
 // first). A save under way holds its new file locked, so a file that can be
-// locked belongs to no running save.
+// locked belongs to no running save. Where locks are refused, a running
+// save's file can't be told from an abandoned one: all are left.
 void remove_abandoned_new_files(const std::string& path) {
     const std::string folder = folder_of(path);
     const std::string prefix = path.substr(path.find_last_of('/') + 1) + NEW_FILE_SUFFIX;
@@ -97,7 +108,7 @@ void remove_abandoned_new_files(const std::string& path) {
         const std::string file = folder + "/" + name;
         const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && same_file(fd, file)) unlink(file.c_str());
+        if (file_lock_call(fd, LOCK_EX | LOCK_NB) == 0 && same_file(fd, file)) unlink(file.c_str());
         close(fd);
     }
     closedir(dir);
@@ -116,8 +127,10 @@ int create_new_file(const std::string& path, std::string* new_file) {
         if (fd < 0) return -1;
         *new_file = name.data();
         // Another save's clean-up may take the file between its creation and
-        // the lock: then it is gone, and a new name is tried.
-        if (lock_file_exclusive(fd) && same_file(fd, *new_file)) return fd;
+        // the lock: then it is gone, and a new name is tried. (Without locks
+        // no clean-up takes it.)
+        lock_file_exclusive(fd);
+        if (same_file(fd, *new_file)) return fd;
         close(fd);
     }
     return -1;
@@ -207,12 +220,13 @@ int open_regular_file(const std::string& path, int flags, unsigned mode) {
 bool append_text(const std::string& path, const std::string& text, bool create) {
     const int fd = open_regular_file(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), 0666);
     if (fd < 0) return false;
-    bool ok = lock_file_exclusive(fd);
+    lock_file_exclusive(fd);
     struct stat before {};
-    ok = ok && fstat(fd, &before) == 0;
+    bool ok = fstat(fd, &before) == 0;
     if (ok && !write_all(fd, text.data(), text.size())) {
         // Part of the text may be in: the file ends where it ended before.
-        // Nobody else appended meanwhile: they wait for the lock.
+        // Nobody else appended meanwhile: they wait for the lock (where
+        // there is one).
         const int cut = ftruncate(fd, before.st_size);
         (void)cut;
         ok = false;
@@ -248,11 +262,7 @@ FileUpdate update_file(const std::string& link, size_t read_limit, const FileMer
             return errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY ? FileUpdate::NOT_WRITABLE
                                                                                              : FileUpdate::FAILED;
         }
-        if (!lock_file_exclusive(fd)) {
-            *error = errno;
-            close(fd);
-            return FileUpdate::FAILED;
-        }
+        lock_file_exclusive(fd);
         // A lock on a file that another save renamed its new file over (or
         // that was removed) while this one waited protects nothing: the
         // path's file is taken anew.

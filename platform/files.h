@@ -15,10 +15,11 @@ bool regular_file_exists(const std::string& path);
 // The file may be read and written by this process.
 bool file_readable_and_writable(const std::string& path);
 
-// Takes an exclusive lock of the open file, waiting for it; false when it
-// can't be had. A flock lock: it belongs to the open file (not the process),
-// so every open excludes every other, and it lasts until that descriptor
-// closes or the lock is given back.
+// Takes an exclusive lock of the open file, waiting while another open of it
+// holds one. A flock lock: it belongs to the open file (not the process), so
+// every open excludes every other, and it lasts until that descriptor closes
+// or the lock is given back. False when the file system refuses locks (an
+// NFS mount without a lock service): the caller then goes on without one.
 bool lock_file_exclusive(int descriptor);
 
 // Opens a regular file with the open(2) `flags` (and `mode` for a file it
@@ -32,7 +33,8 @@ int open_regular_file(const std::string& path, int flags, unsigned mode = 0);
 // Appends `text` to the file in one piece: one write (repeated only for what
 // a short write left) on an appending descriptor, under an exclusive lock of
 // the file, so that texts that other processes (or threads) append at the
-// same moment come before or after it, never inside it. A write that fails
+// same moment come before or after it, never inside it (where the file
+// system refuses locks, the text is appended without one). A write that fails
 // part-way is cut off again: the file keeps whole texts only. A missing file
 // is made when `create` is set, else nothing is written; a name that is no
 // regular file (a folder, a named pipe) is never written nor waited on.
@@ -54,7 +56,8 @@ enum class FileUpdate {
 // the new content to write, false to leave the file as it is. The new
 // content goes to a new file in the same folder ("<name>.new-XXXXXX"), is
 // flushed to the disk and renamed over the old file, so that the path always
-// names either the old or the new content. The old file's rights are kept; a
+// names either the old or the new content. Where the file system refuses
+// locks, the update goes on without them. The old file's rights are kept; a
 // symbolic link is written through to the file it names. New files that
 // saves of ended processes left behind are removed first. `error` gets the
 // system's error number of a failure.
@@ -73,3 +76,9 @@ bool read_regular_file(const std::string& path, size_t limit, std::string* conte
 // before the rename, with the name of the new file.
 using ReplaceFileHook = void (*)(const std::string& new_file);
 extern ReplaceFileHook replace_file_before_rename;
+
+// Test seam: the lock call of every data-file lock here and in
+// platform/positioned_file.h, flock(2) unless a test puts in one that fails
+// as a file system without locks does.
+using FileLockCall = int (*)(int descriptor, int operation);
+extern FileLockCall file_lock_call;

@@ -79,11 +79,12 @@ void close_positioned_file(PositionedFile* file) {
 
 PositionedFileLock::PositionedFileLock(PositionedFile file) {
     if (!file.is_open()) return;
-    // Without the lock the update goes on as before: a lost update of one
+    // Where the file system refuses locks the update goes on without one, as
+    // every data file's does (lock_file_exclusive): a lost update of one
     // record is better than no learning at all.
     if (lock_file_exclusive(file.descriptor)) descriptor_ = file.descriptor;
 }
 
 PositionedFileLock::~PositionedFileLock() {
-    if (descriptor_ >= 0) flock(descriptor_, LOCK_UN);
+    if (descriptor_ >= 0) file_lock_call(descriptor_, LOCK_UN);
 }

@@ -39,7 +39,7 @@ void close_positioned_file(PositionedFile* file);
 // a read-modify-write of its records: another process doing the same on the
 // file waits, so that neither writes back a record the other changed after
 // it was read (lock_file_exclusive, platform/files.h). Nothing for a closed
-// handle.
+// handle; where the file system refuses locks, the update goes on unguarded.
 class PositionedFileLock {
 public:
     explicit PositionedFileLock(PositionedFile file);

@@ -7,7 +7,6 @@
 
 #include "config/settings.h"
 #include "platform/fatal_error.h"
-#include "platform/files.h"
 #include "platform/output.h"
 #include "platform/system.h"
 #include "search/services.h"
@@ -72,7 +71,7 @@ void free_tablebases() {
 }
 
 void tb_fatal(const char* message) {
-    append_text(DEBUG_LOG_FILE_NAME, message);
+    log_fatal_text(message);
     if (tb_fatal_handler != nullptr) tb_fatal_handler(message);
     output_write(message, std::strlen(message));
     exit_now(1);

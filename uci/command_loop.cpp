@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "book/pgn.h"
 #include "config/build_config.h"
 #include "platform/fatal_error.h"
-#include "platform/files.h"
 #include "platform/print.h"
 #include "platform/signals.h"
 #include "search/driver.h"
@@ -59,7 +59,8 @@ int end_of_run() {
     std::snprintf(line, sizeof(line), "FATAL ERROR: stdin pipe gone errno=%d\n", lost_input_error);
     // Beside the other fatal failures, and beside the saved games in the
     // working directory, where the interface's user looks for them.
-    for (const char* name : {DEBUG_LOG_FILE_NAME, AUTOSAVE_FILE_NAME}) append_text(name, line);
+    log_fatal_text(line);
+    record_fatal_text_beside_games(line);
     return LOST_INPUT_EXIT_CODE;
 }
 

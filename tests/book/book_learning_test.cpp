@@ -10,6 +10,7 @@
 #include "book_fixture.h"
 #include "search/strength.h"
 #include "book/pgn.h"
+#include "locks_refused.h"
 #include "temp_dir.h"
 
 #include <functional>
@@ -66,6 +67,12 @@ protected:
         return -1;
     }
 
+    // What the win of play_game(50, 60) leaves: both book moves raised and
+    // marked won, the later one more.
+    std::map<int, int> won_bytes() {
+        return {{index_of("", "e2e4"), 21 | BOOK_WON}, {index_of("e2e4 e7e5", "g1f3"), 22 | BOOK_WON}};
+    }
+
     std::string path_;
 };
 
@@ -73,8 +80,18 @@ TEST_F(BookLearningTest, AWinRaisesAndMarksTheBookMovesLessAtEachStepBack) {
     play_game(50, 60);
     const std::string before = read_file(path_);
     EXPECT_EQ(learn_book_game(0, RESULT_WHITE_WON), 64u | LEARN_WORD_WIN);
-    std::map<int, int> expected = {{index_of("", "e2e4"), 21 | BOOK_WON}, {index_of("e2e4 e7e5", "g1f3"), 22 | BOOK_WON}};
-    EXPECT_EQ(changed_bytes(before), expected);
+    EXPECT_EQ(changed_bytes(before), won_bytes());
+}
+
+// A book on a file system that refuses locks (an NFS mount without a lock
+// service) is learned into all the same, its record changed unguarded.
+TEST_F(BookLearningTest, AWinIsLearnedWhereLocksAreRefused) {
+    play_game(50, 60);
+    const std::string before = read_file(path_);
+    const LocksRefused refused;
+    EXPECT_EQ(learn_book_game(0, RESULT_WHITE_WON), 64u | LEARN_WORD_WIN);
+    EXPECT_GT(refused.refusals(), 0);
+    EXPECT_EQ(changed_bytes(before), won_bytes());
 }
 
 TEST_F(BookLearningTest, ALossLowersTheWeightsAndCountsTheLossWhereItStarted) {

@@ -213,7 +213,9 @@ TEST_F(PgnTest, AFatalErrorIsLoggedAndTheGameSavedBeforeTheEnd) {
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(read_file(cwd.file(DEBUG_LOG_FILE_NAME)), "info string INSTANCES EXCEEDED 3 216\n");
-    EXPECT_EQ(read_file(cwd.file(AUTOSAVE_FILE_NAME)), "info string INSTANCES EXCEEDED 3 216\n");
+    // Beside the games a paragraph of its own: a game written after it starts
+    // after a blank line, where PGN readers look for its tags.
+    EXPECT_EQ(read_file(cwd.file(AUTOSAVE_FILE_NAME)), "info string INSTANCES EXCEEDED 3 216\n\n");
     EXPECT_NE(saved().find("1.e4 {0} e5 {0} 2.Nf3 {0}"), std::string::npos) << saved();
 }
 
@@ -228,7 +230,8 @@ TEST_F(PgnTest, AFailureLoggedByItsOwnPartIsNotLoggedTwice) {
         },
         ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(regular_file_exists(cwd.file(DEBUG_LOG_FILE_NAME)));
-    EXPECT_EQ(read_file(cwd.file(AUTOSAVE_FILE_NAME)), "*** kqkr.nbw corrupted ");
+    // A message without its newline gets one there, and the blank line.
+    EXPECT_EQ(read_file(cwd.file(AUTOSAVE_FILE_NAME)), "*** kqkr.nbw corrupted \n\n");
     EXPECT_NE(saved().find("1.e4 {0} e5 {0} 2.Nf3 {0}"), std::string::npos) << saved();
 }
 

@@ -387,7 +387,14 @@ TEST(SavedGames, EveryKindOfGameReadsBackWhole) {
     expect_pgn_extract_reads(path, cases.size());
 }
 
-TEST(SavedGames, AFatalFailureSavesTheGameAndLogsItsMessageOnce) {
+// A fatal failure after a game of a few plies: a table file of the wrong
+// size. Its message ("*** <file> corrupted ", no newline of its own) goes
+// once into "debug.txt" as a line of the log, and into the working
+// directory's file of the saved games' name, which with no data folder also
+// gets the game: there the message is a line of its own and a blank line
+// follows it, so that the game after it starts a game of its own, its tags
+// on lines of their own where PGN readers look for them.
+TEST(SavedGames, AFatalFailureSavesTheGameAfterItsMessageOnALineOfItsOwn) {
     TempDir tables;
     write_file(tables.file("kqk.nbw"), std::string(25628, '\0'));  // one entry short: corrupted
     auto engine = start();
@@ -395,14 +402,44 @@ TEST(SavedGames, AFatalFailureSavesTheGameAndLogsItsMessageOnce) {
     engine->send("position startpos moves e2e4 e7e5 g1f3 b8c6");
     engine->send("setoption name NalimovPath value " + tables.path());
     EXPECT_EQ(engine->wait_exit(10000), 1);
-    const std::string message = "*** " + tables.file("kqk.nbw") + " corrupted";
-    std::string log = read_file(engine->folder().file("debug.txt"));
-    EXPECT_EQ(log.find(message), log.rfind(message)) << log;
-    ASSERT_NE(log.find(message), std::string::npos) << log;
-    // No data folder: the working directory holds the message and the game.
-    std::string games = read_file(engine->folder().file(PGN_FILE));
-    EXPECT_NE(games.find(message), std::string::npos) << games;
-    EXPECT_NE(games.find("1.e4 {0} e5 {0} 2.Nf3 {0} Nc6 {0}"), std::string::npos) << games;
+    const std::string message = "*** " + tables.file("kqk.nbw") + " corrupted ";
+    EXPECT_EQ(read_file(engine->folder().file("debug.txt")), message + "\n");
+
+    const std::string path = engine->folder().file(PGN_FILE);
+    const std::string text = read_file(path);
+    ASSERT_EQ(text.rfind(message + "\n\n[Event \"", 0), 0u) << text;
+    const std::vector<std::string> games = split_saved_games(text);
+    ASSERT_EQ(games.size(), 1u) << text;
+    const std::string& game = games[0];
+    EXPECT_NE(game.find("1.e4 {0} e5 {0} 2.Nf3 {0} Nc6 {0}"), std::string::npos) << game;
+
+    // The tags: a line each, up to the settings comment.
+    std::istringstream lines(game);
+    std::vector<std::string> tags;
+    for (std::string line; std::getline(lines, line) && line.rfind("[", 0) == 0;) {
+        EXPECT_TRUE(std::regex_match(line, std::regex("\\[[A-Za-z]+ \"[^\"]*\"\\]"))) << line;
+        tags.push_back(line);
+    }
+    for (const char* name : {"Event", "Site", "Date", "Round", "White", "Black", "Result"})
+        EXPECT_TRUE(any_line_has(tags, std::string("[") + name + " \"")) << name << " missing:\n" << game;
+    EXPECT_TRUE(any_line_has(tags, "[Result \"*\"]")) << game;
+
+    // The project's own reader plays the game's moves.
+    std::istringstream in(game);
+    std::vector<BookRecord> moves;
+    for (const BookBuildError& e : add_pgn_games(in, 100, 0, 0, &moves))
+        ADD_FAILURE() << "line " << e.line << ": " << e.message;
+    EXPECT_EQ(moves.size(), 4u);
+
+    // pgn-extract gives the game with its tags. (It also reads the message's
+    // words as games of no moves, which the ply filter leaves out.)
+    if (access(PGN_EXTRACT_PATH, X_OK) != 0) GTEST_SKIP() << "pgn-extract is not installed";
+    std::string report;
+    const std::string extracted = pgn_extract_output(path, "-pl1", &report);
+    EXPECT_NE(report.find("1 game matched"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Failed to make move"), std::string::npos) << report;
+    for (const std::string& tag : tags) EXPECT_NE(extracted.find(tag + "\n"), std::string::npos) << tag << "\n" << extracted;
+    EXPECT_NE(extracted.find("1. e4 { 0 } 1... e5 { 0 } 2. Nf3 { 0 } 2... Nc6 { 0 } *"), std::string::npos) << extracted;
 }
 
 }  // namespace

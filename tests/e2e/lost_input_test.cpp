@@ -48,13 +48,14 @@ void start_uci(EngineProcess& engine) {
 }
 
 // The saved games (no data folder: the working folder holds them) with the
-// loss recorded after them, and in "debug.txt".
+// loss recorded after them, followed by a blank line as every fatal line
+// there, and in "debug.txt" as a line of the log.
 std::string saved_games_then_loss(const EngineProcess& engine, const char* autosave_file) {
     EXPECT_EQ(read_file(engine.folder().file("debug.txt")), LOSS_LINE);
     const std::string text = read_file(engine.folder().file(autosave_file));
     const size_t loss = text.find(LOSS_LINE);
     EXPECT_NE(loss, std::string::npos) << text;
-    EXPECT_EQ(loss, text.size() - LOSS_LINE.size()) << "the game is saved before the loss is recorded:\n" << text;
+    EXPECT_EQ(text.substr(loss), LOSS_LINE + "\n") << "the game is saved before the loss is recorded:\n" << text;
     return text.substr(0, loss);
 }
 

@@ -423,4 +423,50 @@ TEST(SharedFolder, AFileOrFolderTheEngineMayNotWriteIsLeftAsItWasAndToldOnce) {
     }
 }
 
+// ---- A data folder on a file system that refuses locks -----------------------
+
+// The engine with its data folder on a file system that refuses every lock
+// (an NFS mount without a lock service answers ENOLCK to each flock; here a
+// library preloaded into the engine does) writes each of its files all the
+// same: the start-up comment and the game into the saved games, what its
+// searches learned into a new learning file (not an empty one), and, its
+// input lost, the fatal line beside the saved games and into "debug.txt".
+TEST(SharedFolder, AFileSystemThatRefusesLocksStillGetsEveryWrite) {
+    EngineEnvironment environment;  // the engine's folder is its HOME
+    environment.prepare = [](const std::string& folder) {
+        std::filesystem::create_directories(folder + DATA_FOLDER);
+        write_file(folder + DATA_FOLDER + "/" + PGN_FILE, "");
+    };
+    // The address sanitizer's runtime, where the engine has it, no longer
+    // comes first among the libraries: its check of that is turned off.
+    const char* sanitizer_options = std::getenv("ASAN_OPTIONS");
+    environment.variables = {
+        {"LD_PRELOAD", MORVAX_REFUSE_LOCKS_PRELOAD},
+        {"ASAN_OPTIONS", std::string(sanitizer_options ? sanitizer_options : "") + ":verify_asan_link_order=0"}};
+    auto engine = start(environment);
+    lines_until(*engine, "uciok");
+    engine->send("setoption name AutoSave PGN value true");
+    search_group(*engine, LEARNING_GROUPS[0]);
+    engine->send("position startpos moves e2e4 e7e5 g1f3");
+    engine->close_input();
+    EXPECT_EQ(engine->wait_exit(20000), 255);
+
+    const std::string data = engine->folder().path() + DATA_FOLDER;
+    const std::string text = read_file(data + "/" + PGN_FILE);
+    EXPECT_EQ(text.rfind("{Morvax 14 Auto Save PGN File\ndata path=<" + data + "/>\n", 0), 0u) << text;
+    const std::vector<std::string> games = split_saved_games(text);
+    ASSERT_EQ(games.size(), 1u) << text;
+    EXPECT_NE(games[0].find("1.e4 {0} e5 {0} 2.Nf3 {0}"), std::string::npos) << games[0];
+
+    const std::string loss = "FATAL ERROR: stdin pipe gone errno=0\n";
+    EXPECT_EQ(read_file(engine->folder().file(PGN_FILE)), loss + "\n");
+    EXPECT_EQ(read_file(engine->folder().file("debug.txt")), loss);
+
+    EXPECT_FALSE(stored_records(data + "/" + LEARNING_FILE_NAME).empty()) << "nothing learned, or an empty file";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{LEARNING_FILE_NAME, PGN_FILE}));
+}
+
 }  // namespace

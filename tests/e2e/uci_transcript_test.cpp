@@ -146,7 +146,8 @@ TEST_P(UciTranscript, LossOfInputIsFatalAndRecorded) {
     EXPECT_EQ(engine_->read_line(), "readyok");
     EXPECT_EQ(engine_->wait_exit(), 255);
     std::string log = read_file(engine_->folder().file(GetParam().autosave_file));
-    EXPECT_EQ(log, "FATAL ERROR: stdin pipe gone errno=0\n");
+    // A line of its own and a blank line, as every fatal text beside the games.
+    EXPECT_EQ(log, "FATAL ERROR: stdin pipe gone errno=0\n\n");
 }
 
 TEST_P(UciTranscript, AFenWithAnUnknownSideIsRefusedWithItsMoves) {

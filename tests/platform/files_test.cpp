@@ -1,5 +1,6 @@
 // Files shared by several engines: texts appended whole, and a file that
-// processes update at the same moment merged by each in turn.
+// processes update at the same moment merged by each in turn; on a file
+// system that refuses locks, the same writes without them.
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "locks_refused.h"
 #include "temp_dir.h"
 
 namespace {
@@ -187,6 +189,82 @@ TEST(UpdateFile, AMergeWithNothingToWriteLeavesNoFileBehind) {
               FileUpdate::LEFT_AS_IS);
     EXPECT_TRUE(saw_no_file);
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+// ---- A file system that refuses locks (an NFS mount without a lock service) ----
+
+// Every text is appended all the same, whole, into a new file as into one
+// that is there; a missing file that may not be made stays missing.
+TEST(LocksRefused, TextsAreAppendedWholeWithoutTheLock) {
+    TempDir folder;
+    const std::string path = folder.file("games.pgn");
+    const LocksRefused refused;
+    const std::string long_text = text_of(0, 0, 300000);
+    EXPECT_TRUE(append_text(path, "{start-up comment}\n\n"));
+    EXPECT_TRUE(append_text(path, long_text));
+    EXPECT_TRUE(append_text(path, "FATAL ERROR\n", false));
+    EXPECT_EQ(read_file(path), "{start-up comment}\n\n" + long_text + "FATAL ERROR\n");
+    EXPECT_FALSE(append_text(folder.file("missing.pgn"), "x", false));
+    EXPECT_FALSE(regular_file_exists(folder.file("missing.pgn")));
+    EXPECT_GE(refused.refusals(), 3);
+}
+
+// The rename of the new file fails (the file is taken away first).
+void take_new_file_away(const std::string& new_file) { unlink(new_file.c_str()); }
+
+// A learning save without locks: the merged content is put in place as
+// with them, and a failed or empty save leaves the folder as it was: the
+// empty file made to hold the lock goes again, whatever the outcome.
+TEST(LocksRefused, UpdatesWriteWithoutTheLockAndLeaveNoEmptyFileBehind) {
+    // A learning file's bytes: its magic word, then records with zero bytes.
+    const std::string magic("\x55\xF3\x85\x4A", 4);
+    const std::string old_records = magic + std::string(16, '\0');
+    const std::string new_record = std::string("\x01\0\0\0\x9E\x37\0\0", 8) + std::string(8, '\x7F');
+    struct Case {
+        const char* name;
+        bool file_there;
+        bool merge_writes;
+        bool rename_fails;
+        FileUpdate expected;
+    };
+    const Case cases[] = {
+        {"a new file", false, true, false, FileUpdate::WRITTEN},
+        {"a file merged", true, true, false, FileUpdate::WRITTEN},
+        {"no file and nothing to write", false, false, false, FileUpdate::LEFT_AS_IS},
+        {"a file and nothing to write", true, false, false, FileUpdate::LEFT_AS_IS},
+        {"no file and a failed rename", false, true, true, FileUpdate::FAILED},
+        {"a file and a failed rename", true, true, true, FileUpdate::FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string path = folder.file("Morvax14.lrn");
+        if (c.file_there) write_file(path, old_records);
+        const LocksRefused refused;
+        if (c.rename_fails) replace_file_before_rename = take_new_file_away;
+        int error = 0;
+        const FileUpdate done = update_file(
+            path, 1 << 20,
+            [&](const std::string* old, std::string* merged) {
+                EXPECT_EQ(old != nullptr, c.file_there);
+                *merged = (old ? *old : magic) + new_record;
+                return c.merge_writes;
+            },
+            &error);
+        replace_file_before_rename = nullptr;
+        EXPECT_EQ(done, c.expected) << "error " << error;
+        EXPECT_GT(refused.refusals(), 0);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            left.push_back(entry.path().filename());
+        if (done == FileUpdate::WRITTEN) {
+            EXPECT_EQ(read_file(path), (c.file_there ? old_records : magic) + new_record);
+        } else if (c.file_there) {
+            EXPECT_EQ(read_file(path), old_records);
+        }
+        const bool file_expected = c.file_there || done == FileUpdate::WRITTEN;
+        EXPECT_EQ(left, file_expected ? std::vector<std::string>{"Morvax14.lrn"} : std::vector<std::string>{});
+    }
 }
 
 }  // namespace

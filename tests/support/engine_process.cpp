@@ -73,6 +73,7 @@ EngineProcess::EngineProcess(const std::string& program_name, const EngineEnviro
             setenv("XDG_DATA_HOME", in_folder(*environment.xdg_data_home).c_str(), 1);
         else
             unsetenv("XDG_DATA_HOME");
+        for (const auto& [name, value] : environment.variables) setenv(name.c_str(), value.c_str(), 1);
         execv(program.c_str(), argv.data());
         _exit(121);
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "temp_dir.h"
@@ -19,6 +20,8 @@ struct EngineEnvironment {
     std::optional<std::string> home = std::string();         // nullopt: HOME unset
     std::optional<std::string> xdg_data_home;                // nullopt: unset
     std::vector<std::string> arguments;                      // after the program name
+    // Set in the program's environment besides HOME and XDG_DATA_HOME.
+    std::vector<std::pair<std::string, std::string>> variables;
     // Runs the program as this user (its group the same number, no other
     // groups): a test run as root sees the engine as an ordinary user sees
     // it. The temporary folder is then the user's.

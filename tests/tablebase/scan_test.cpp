@@ -235,11 +235,14 @@ protected:
         ScanTest::TearDown();
     }
     // Scans the folder in a child process that must end with code 1, having
-    // printed and logged `message`.
+    // printed and logged `message`, its line ended in the log even where the
+    // message has no newline of its own.
     void expect_fatal(const std::string& message) {
         const std::string path = dir_.path();
         EXPECT_EXIT(scan(path), ::testing::ExitedWithCode(1), "");
-        EXPECT_NE(read_file("debug.txt").find(message), std::string::npos) << read_file("debug.txt");
+        const std::string log = read_file("debug.txt");
+        EXPECT_NE(log.find(message), std::string::npos) << log;
+        EXPECT_TRUE(!log.empty() && log.back() == '\n' && log.find('\n') == log.size() - 1) << log;
     }
 };
 
