@@ -220,15 +220,17 @@ int open_regular_file(const std::string& path, int flags, unsigned mode) {
 bool append_text(const std::string& path, const std::string& text, bool create) {
     const int fd = open_regular_file(path, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), 0666);
     if (fd < 0) return false;
-    lock_file_exclusive(fd);
+    const bool locked = lock_file_exclusive(fd);
     struct stat before {};
     bool ok = fstat(fd, &before) == 0;
     if (ok && !write_all(fd, text.data(), text.size())) {
         // Part of the text may be in: the file ends where it ended before.
-        // Nobody else appended meanwhile: they wait for the lock (where
-        // there is one).
-        const int cut = ftruncate(fd, before.st_size);
-        (void)cut;
+        // Nobody else appended meanwhile: they wait for the lock. Without
+        // one, another engine's text may stand after it, and it stays whole.
+        if (locked) {
+            const int cut = ftruncate(fd, before.st_size);
+            (void)cut;
+        }
         ok = false;
     }
     close(fd);  // and with it the lock

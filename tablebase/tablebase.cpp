@@ -73,6 +73,8 @@ void free_tablebases() {
 void tb_fatal(const char* message) {
     log_fatal_text(message);
     if (tb_fatal_handler != nullptr) tb_fatal_handler(message);
-    output_write(message, std::strlen(message));
+    // The interface reads whole lines.
+    const std::string line = fatal_text_line(message);
+    output_write(line.data(), line.size());
     exit_now(1);
 }
