@@ -269,9 +269,6 @@ int handle_go(const char* cursor) {
         companion_advice_search(advice_ms, side);
         return COMMAND_HANDLED;
     }
-    // "go mate" without such a mate ends at the depth that would have seen it
-    // (or at an earlier limit given beside it).
-    if (go_mate_moves != NO_MATE_LIMIT) go_depth_limit = std::min(go_depth_limit, mate_search_depth(go_mate_moves));
     engine_colour = side;
     if (moves_to_go < 1) moves_to_go = 0;
     if (times[side] != 0) {
