@@ -49,6 +49,11 @@ uint32_t searched_ms = 0;
 
 uint64_t node_total() { return position_node_total(&main_position); }
 
+// The root's score after the last complete iteration. A mate known from the
+// root's preparation is not searched again and is not in the iteration's
+// score: it stands first in the list.
+int shown_root_score() { return std::max(driver.root_score, root_moves[0].score); }
+
 // Every value that one search sets and a later one would read starts
 // afresh. The time extension above all: an easy move in a search without a
 // clock takes a share of its no-clock target, tens of millions of ms, and
@@ -115,11 +120,9 @@ void run_iterations() {
             completed_depth = iteration_depth;
             set_next_window(score);
             stop_if_all_mated();
-            // "go mate": the mate asked for is found. A mate known from the
-            // root's preparation is not searched again and is not in the
-            // iteration's score: it stands first in the list.
-            if (go_mate_moves != NO_MATE_LIMIT &&
-                is_mate_within(std::max(score, root_moves[0].score), go_mate_moves))
+            if (shown_root_score() > MATE_SCORE_BOUND) driver.mate_shown = true;
+            // "go mate": the mate asked for is found.
+            if (go_mate_moves != NO_MATE_LIMIT && is_mate_within(shown_root_score(), go_mate_moves))
                 signal_stop(STOP_MATE_FOUND);
         }
         driver.best_move_nodes = root_moves[0].nodes;
@@ -311,30 +314,43 @@ int think(int side, int mode, int moves_to_go, int time_ms, int increment_ms) {
 void forget_game_searches() { game_searches = GameSearches{}; }
 
 int mate_search_depth(int moves) {
-    // A mate in N moves is 2N - 1 plies, but the search's pruning shows it
-    // only deeper. The mating side's quiet moves, when they come late in the
-    // move order, are searched reduced by floor(log2(moves searched + 1))
-    // half plies (search.cpp), up to 2.5 plies for a side with fewer than 64
-    // moves, and not searched again when the reduced search sees nothing;
-    // this may happen to each of its N - 1 moves before the last (the mating
-    // move gives check, and checks are extended, never reduced or pruned).
-    // And below depth FUTILITY_DEPTH_LIMIT quiet moves past the first few are
-    // pruned by move count: the line must keep that much depth at its quiet
-    // moves. A line whose every quiet move is reduced still reaches its mate
-    // with that depth to spare at
-    //     2N - 1 + 2.5 (N - 1) + FUTILITY_DEPTH_LIMIT  (rounded up).
-    // Measured on 2253 positions with a mate in 1 to 6 that Gaviota's
-    // tablebases confirm (3- and 4-men endings, whose mates are quiet moves
-    // and the hardest for these rules; morvax-sp, and 1080 of them on
-    // morvax-vudu too), the mate showed at depth 2, 6, 17, 20, 25 and 24 at
-    // the latest for N = 1..6, against 9, 14, 18, 23, 27 and 32 here. (In 7
-    // pawn endings the search showed only a longer mate at every depth it
-    // reached: such a mate is beyond any depth.) The depth grows with N: a
-    // long mate on a position without one is asked with a time limit beside
-    // it.
+    // The bound is where "go mate N" ends while the root shows no mate for
+    // the side to move: without a mate in sight the search stops there by
+    // itself instead of waiting for "stop". It lies where the reductions of
+    // the mating side's quiet moves alone still let a mate in N show. A mate
+    // in N moves is 2N - 1 plies; each of its N - 1 quiet moves before the
+    // last (the mating move gives check, and checks are extended, never
+    // reduced or pruned) may come late in the move order and be searched
+    // reduced by floor(log2(moves searched + 1)) half plies (search.cpp), up
+    // to 2.5 plies for a side with fewer than 64 moves; and below depth
+    // FUTILITY_DEPTH_LIMIT quiet moves past the first few are pruned by move
+    // count. Hence
+    //     2N - 1 + 2.5 (N - 1) + FUTILITY_DEPTH_LIMIT  (rounded up),
+    // 9, 14, 18, 23, 27 and 32 plies for N = 1..6.
+    // It does not see every mate in N: the rest of the pruning hides some a
+    // few plies deeper (a mate in 3 that shows at depth 21, a mate in 4 at
+    // depth 31), while the root already shows a longer mate. A mate longer
+    // than N shown at the root (in any iteration so far: pruning can lose
+    // sight of a mate for an iteration) therefore makes the search go on past
+    // the bound (its iterations are cheap: the window is narrow around the
+    // mate score) until the mate is N moves or fewer, or up to the engine's
+    // maximum depth; a "depth" or a time limit given beside "mate" ends it
+    // first.
+    // King and pawn against king is scored as a win without a distance (a
+    // known win, not a mate score): its mates may show longer than they are
+    // or not at all, and without a mate score the search ends at the bound.
     const int n = std::max(moves, 1);
     const int depth = (2 * n - 1) + (5 * (n - 1) + 1) / 2 + FUTILITY_DEPTH_LIMIT;
     return std::clamp(depth, 1, DEFAULT_MAX_DEPTH);
+}
+
+int search_depth_limit() {
+    if (go_mate_moves == NO_MATE_LIMIT) return go_depth_limit;
+    // A mate once shown is there: an iteration whose pruning loses sight of
+    // it again does not end the search. A mate in 0 moves is never found: a
+    // longer mate does not hold the search for it.
+    if (go_mate_moves >= 1 && driver.mate_shown) return go_depth_limit;
+    return std::min(go_depth_limit, mate_search_depth(go_mate_moves));
 }
 
 bool is_mate_within(int score, int moves) {
@@ -363,9 +379,9 @@ int check_next_iteration() {
     int next = iteration_depth + 1;
     bool allowed = next <= iteration_depth_limit || (search_mode != SEARCH_MODE_NORMAL && next <= MAX_ITERATION);
     if (!allowed) return 5;
-    // The "depth" of "go" ends the search before an iteration beyond it is
+    // The depth limit ends the search before an iteration beyond it is
     // started or announced.
-    if (search_mode == SEARCH_MODE_NORMAL && next > go_depth_limit) {
+    if (search_mode == SEARCH_MODE_NORMAL && next > search_depth_limit()) {
         signal_stop(STOP_DEPTH_LIMIT);
         return 5;
     }

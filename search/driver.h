@@ -47,6 +47,7 @@ struct DriverState {
     uint64_t best_move_nodes;
     int smoothed_share;
     bool learned_result;
+    bool mate_shown;                  // an iteration ended with a mate for the side to move
 };
 extern DriverState driver_state;
 
@@ -59,9 +60,14 @@ int think(int side, int mode, int moves_to_go, int time_ms, int increment_ms);
 // to the old one.
 void forget_game_searches();
 
-// The depth limit of "go mate" for a mate in `moves` moves: the search ends
-// there when the root has no such mate (the reasons in driver.cpp).
+// The depth bound of "go mate" for a mate in `moves` moves: the search ends
+// there when the root shows no mate for the side to move (the reasons in
+// driver.cpp).
 int mate_search_depth(int moves);
+// The last iteration a search for the move may run now: the "depth" of "go",
+// and under "go mate" also the mate bound while the root shows no longer
+// mate for the side to move.
+int search_depth_limit();
 // The root score is a mate for the side to move in `moves` moves or fewer.
 bool is_mate_within(int score, int moves);
 

@@ -127,7 +127,7 @@ void begin_polling() {
 
 uint32_t check_time_and_input(int first) {
     if (search_mode == SEARCH_MODE_NORMAL) {
-        if (iteration_depth > go_depth_limit) {
+        if (iteration_depth > search_depth_limit()) {
             signal_stop(STOP_DEPTH_LIMIT);
         } else {
             int64_t deadline = soft_limit_ms + time_extension_ms - int64_t(ponder_offset_ms);

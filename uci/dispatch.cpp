@@ -253,9 +253,6 @@ int handle_go(const char* cursor) {
         companion_advice_search(advice_ms, side);
         return COMMAND_HANDLED;
     }
-    // "go mate" without such a mate ends at the depth that would have seen it
-    // (or at an earlier limit given beside it).
-    if (go_mate_moves != NO_MATE_LIMIT) go_depth_limit = std::min(go_depth_limit, mate_search_depth(go_mate_moves));
     // Pondering searches the position after the interface's guess, which
     // stays a guess until "ponderhit"; any other search is of the engine's
     // own move, with every move before it played.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
 #include "engine_process.h"
 #include "uci_session.h"
 #include "search/mate_cases.h"
@@ -170,8 +171,20 @@ INSTANTIATE_TEST_SUITE_P(Programs, NodeLimit, ::testing::ValuesIn(PROGRAMS),
 
 // ---- "go mate" --------------------------------------------------------------------
 
-// A known mate in N or fewer ends the search with its score, whatever came
-// before and beside the "go".
+// Mates in N that the search shows only some plies past the depth bound of
+// "go mate N" (at about the depth given), while the root shows a longer mate
+// at the bound. Distances and key moves checked by an exhaustive solver over
+// all legal moves.
+const MateCase MATES_PAST_THE_BOUND[] = {
+    // Mate 4 at the bound for N = 3 (depth 18).
+    {"8/4p3/7R/n7/rp6/kp5Q/8/1K6 w - - 0 1", 21, mate_in(3), "h6d6"},
+    // Mate 7 to 9 at the bound for N = 4 (depth 23).
+    {"8/5p1b/5Pp1/6P1/6PR/3P4/2P1P1pp/2K1Q1nk w - - 0 1", 31, mate_in(4), "c1d2"},
+};
+
+// A mate in N or fewer ends the search with its score, whatever came before
+// and beside the "go"; asked for exactly, it is the shortest mate with its
+// key move.
 TEST_F(GoLimits, MateEndsAtTheMateAskedFor) {
     struct Setting {
         const std::vector<std::string>* before;
@@ -179,26 +192,73 @@ TEST_F(GoLimits, MateEndsAtTheMateAskedFor) {
     };
     const Setting settings[] = {
         {&FRESH, ""}, {&AFTER_A_CLOCK_SEARCH, ""}, {&FRESH, " wtime 600000 btime 600000"}, {&FRESH, " movetime 60000"}};
+    std::vector<MateCase> cases(std::begin(MATE_CASES), std::end(MATE_CASES));
+    cases.insert(cases.end(), std::begin(MATES_PAST_THE_BOUND), std::end(MATES_PAST_THE_BOUND));
     for (const Setting& setting : settings) {
-        for (const MateCase& c : MATE_CASES) {
+        for (const MateCase& c : cases) {
             if (c.score < 0) continue;  // the side to move is mated: nothing to find
             const int moves = (SCORE_INFINITE + 1 - c.score) / 2;
             for (int asked : {moves, moves + 1}) {
                 const std::string go = "go mate " + std::to_string(asked) + setting.beside;
+                // Each search starts from an empty hash and move-ordering
+                // history: the mates past the bound show there only as a
+                // longer mate, and what earlier searches left (the start-up's
+                // timed calibration above all, which goes deeper on an idle
+                // machine) can hide even that.
+                std::vector<std::string> before = *setting.before;
+                before.push_back("ucinewgame");
                 const Clock::time_point sent = Clock::now();
-                SearchAnswer answer = search(*setting.before, std::string("position fen ") + c.fen, go);
+                SearchAnswer answer = search(before, std::string("position fen ") + c.fen, go, 60000);
                 ASSERT_TRUE(answer.answered) << c.fen << " " << go;
-                // A ten-minute clock or a minute's move time is never waited out.
-                EXPECT_LT(ms_since(sent), 10000) << c.fen << " " << go;
+                // A ten-minute clock or a minute's move time is never waited
+                // out (the mates past the bound take a second or two).
+                EXPECT_LT(ms_since(sent), 30000) << c.fen << " " << go;
                 ASSERT_TRUE(answer.mate.has_value()) << c.fen << " " << go;
-                EXPECT_GE(*answer.mate, 1) << c.fen << " " << go;
+                EXPECT_GE(*answer.mate, moves) << c.fen << " " << go;
                 EXPECT_LE(*answer.mate, asked) << c.fen << " " << go;
-                if (*c.first_moves) {
+                // A longer mate may start with another move.
+                if (*c.first_moves && *answer.mate == moves) {
                     const std::string first = std::string(" ") + c.first_moves + " ";
                     EXPECT_NE(first.find(" " + answer.best + " "), std::string::npos) << c.fen << " " << go;
                 }
             }
         }
+    }
+}
+
+// With only a longer mate at the root the search goes on past the bound in
+// search of the mate asked for: up to the engine's deepest iteration, or
+// until a "depth" or a time limit beside it ends it. A mate in 0 is never
+// found, so a longer mate does not hold the search for it.
+TEST_F(GoLimits, ALongerMateSearchesOnToTheLimits) {
+    struct Case {
+        const char* position;
+        const char* go;
+        long least_ms, most_ms;        // the time reported, and the time to "bestmove"
+        int least_depth, most_depth;   // the deepest iteration shown
+        bool mate_shown;               // else the time may end it before a mate shows (a loaded machine)
+    };
+    const char* const mate_in_3 = "position fen k7/8/8/3K4/8/8/8/7R w - - 0 1";
+    // A longer mate from depth 14 on; the depth ceiling takes seconds.
+    const std::string mate_in_4 = std::string("position fen ") + MATES_PAST_THE_BOUND[1].fen;
+    const Case cases[] = {
+        {mate_in_3, "go mate 2", 0, 60000, DEFAULT_MAX_DEPTH, DEFAULT_MAX_DEPTH, true},
+        {mate_in_3, "go mate 2 depth 20", 0, 60000, 20, 20, true},
+        {mate_in_4.c_str(), "go mate 2 movetime 500", 400, 10000, 1, DEFAULT_MAX_DEPTH - 1, false},
+        {mate_in_3, "go mate 0", 0, 60000, 1, DEFAULT_MAX_DEPTH - 1, true},
+    };
+    for (const Case& c : cases) {
+        const Clock::time_point sent = Clock::now();
+        // From an empty hash and move-ordering history, as above.
+        SearchAnswer answer = search({"ucinewgame"}, c.position, c.go, int(c.most_ms));
+        ASSERT_TRUE(answer.answered) << c.position << " " << c.go;
+        EXPECT_LT(ms_since(sent), c.most_ms) << c.position << " " << c.go;
+        EXPECT_GE(answer.time, c.least_ms) << c.position << " " << c.go;
+        EXPECT_GE(answer.deepest, c.least_depth) << c.position << " " << c.go;
+        EXPECT_LE(answer.deepest, c.most_depth) << c.position << " " << c.go;
+        if (!c.mate_shown && !answer.mate) continue;
+        ASSERT_TRUE(answer.mate.has_value()) << c.position << " " << c.go;
+        EXPECT_GT(*answer.mate, std::stoi(std::string(c.go).substr(8))) << c.position << " " << c.go;
     }
 }
 
