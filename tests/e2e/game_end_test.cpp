@@ -84,12 +84,13 @@ protected:
     }
     // The engine answers 1.d4 and ponders on its guess of White's next
     // move, which the interface plays into the position: the reply and the
-    // guess.
+    // guess. (An answer without a ponder move, as one from a learned result
+    // may be, leaves the guess to the interface.)
     std::pair<std::string, std::string> ponder_after_d4() {
         engine_->send("position startpos moves d2d4");
         engine_->send("go wtime 4000 btime 4000");
-        const auto [reply, guess] = best_move();
-        EXPECT_FALSE(guess.empty());
+        auto [reply, guess] = best_move();
+        if (guess.empty()) guess = "g1f3";
         engine_->send("position startpos moves d2d4 " + reply + " " + guess);
         engine_->send("go ponder wtime 4000 btime 4000");
         await_search();
