@@ -120,9 +120,10 @@ void run_iterations() {
             completed_depth = iteration_depth;
             set_next_window(score);
             stop_if_all_mated();
-            if (shown_root_score() > MATE_SCORE_BOUND) driver.mate_shown = true;
+            const int shown = shown_root_score();
+            if (shown > MATE_SCORE_BOUND) driver.mate_shown = true;
             // "go mate": the mate asked for is found.
-            if (go_mate_moves != NO_MATE_LIMIT && is_mate_within(shown_root_score(), go_mate_moves))
+            if (go_mate_moves != NO_MATE_LIMIT && is_mate_within(shown, go_mate_moves))
                 signal_stop(STOP_MATE_FOUND);
         }
         driver.best_move_nodes = root_moves[0].nodes;

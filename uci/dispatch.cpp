@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "book/learning.h"
@@ -139,19 +140,18 @@ std::vector<std::string> move_words(const char* cursor) {
 // the old game is saved and the driver's per-game state (the first search
 // of a game, the last search's final score) starts again. The game is told
 // by the texts sent, not by the game history, which drops its oldest plies
-// in a long game.
-void follow_game_held(const char* start_fen, bool set_up, std::vector<std::string> moves) {
-    if (!set_up) {
-        // Moves alone add to the game on the board.
+// in a long game. `start` is the position set up (start_position_text),
+// none when the command only adds moves to the game on the board.
+void follow_game_held(const std::optional<std::string>& start, std::vector<std::string> moves) {
+    if (!start) {
         held_game.moves.insert(held_game.moves.end(), moves.begin(), moves.end());
         return;
     }
-    const std::string start = start_position_text(start_fen);
-    if (!new_game_pending && !continues_game(held_game, start, moves, ponder_guess_standing() ? 1 : 0)) {
+    if (!new_game_pending && !continues_game(held_game, *start, moves, ponder_guess_standing() ? 1 : 0)) {
         end_game();
         forget_game_searches();
     }
-    held_game = HeldGame{true, start, std::move(moves)};
+    held_game = HeldGame{true, *start, std::move(moves)};
 }
 
 int handle_position(const char* text) {
@@ -168,8 +168,9 @@ int handle_position(const char* text) {
         if (!cursor) cursor = "";
     }
     const bool moves_given = match_keyword("moves", &cursor);
-    follow_game_held(fen ? fen_text_start : nullptr, startpos || fen,
-                     moves_given ? move_words(cursor) : std::vector<std::string>());
+    std::optional<std::string> start;
+    if (startpos || fen) start = start_position_text(fen ? fen_text_start : nullptr);
+    follow_game_held(start, moves_given ? move_words(cursor) : std::vector<std::string>());
     new_game_pending = 0;
     // From here the game stands where this command puts it.
     forget_unplayed_moves();

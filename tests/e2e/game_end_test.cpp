@@ -77,6 +77,14 @@ protected:
         words >> word >> move >> word >> ponder;
         return {move, ponder};
     }
+    // "quit", which ends the session, and the games it left saved.
+    std::vector<SavedGame> quit_and_read_saved_games() {
+        engine_->send("quit");
+        EXPECT_EQ(engine_->wait_exit(30000), 0);
+        std::vector<SavedGame> games = saved_games(*engine_);
+        engine_.reset();
+        return games;
+    }
     // Waits until every command sent is carried out.
     void sync() {
         engine_->send("isready");
@@ -126,10 +134,7 @@ TEST_F(GameEndTest, AOneMoveGameThenQuitIsSavedWithTheEnginesReply) {
     engine_->send("position startpos moves e2e4");
     engine_->send("go depth 4");
     best_move();
-    engine_->send("quit");
-    EXPECT_EQ(engine_->wait_exit(30000), 0);
-    const std::vector<SavedGame> games = saved_games(*engine_);
-    engine_.reset();
+    const std::vector<SavedGame> games = quit_and_read_saved_games();
     ASSERT_EQ(games.size(), 1u);
     EXPECT_EQ(games[0].plies, 2u);
     EXPECT_EQ(games[0].engine_moves, 1u);
@@ -209,10 +214,7 @@ TEST_F(GameEndTest, TwoShortGamesFromOneFenAreSavedApart) {
     engine_->send("position fen " + fen + " moves b5c6");
     engine_->send("go depth 3");
     best_move();
-    engine_->send("quit");
-    EXPECT_EQ(engine_->wait_exit(30000), 0);
-    const std::vector<SavedGame> games = saved_games(*engine_);
-    engine_.reset();
+    const std::vector<SavedGame> games = quit_and_read_saved_games();
     ASSERT_EQ(games.size(), 2u);
     EXPECT_EQ(games[0].plies, 4u);
     EXPECT_EQ(games[1].plies, 2u);

@@ -416,9 +416,7 @@ TEST(SharedFolder, AFileOrFolderTheEngineMayNotWriteIsLeftAsItWasAndToldOnce) {
             EXPECT_EQ(after.st_ino, before.st_ino) << c.name << ": the file was replaced";
             EXPECT_EQ(after.st_mode & 07777, c.file_mode) << c.name;
         }
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
-        EXPECT_EQ(left, had_file ? std::vector<std::string>{file_name} : std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(file_names_in(folder), had_file ? std::vector<std::string>{file_name} : std::vector<std::string>{}) << c.name;
         chmod(folder.c_str(), 0755);
     }
 }
@@ -463,10 +461,7 @@ TEST(SharedFolder, AFileSystemThatRefusesLocksStillGetsEveryWrite) {
     EXPECT_EQ(read_file(engine->folder().file("debug.txt")), loss);
 
     EXPECT_FALSE(stored_records(data + "/" + LEARNING_FILE_NAME).empty()) << "nothing learned, or an empty file";
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(data)) left.push_back(entry.path().filename());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{LEARNING_FILE_NAME, PGN_FILE}));
+    EXPECT_EQ(file_names_in(data), (std::vector<std::string>{LEARNING_FILE_NAME, PGN_FILE}));
 }
 
 }  // namespace

@@ -169,12 +169,7 @@ TEST(UpdateFile, ProcessesUpdatingAtOnceKeepEveryUpdate) {
     for (int child, i; lines >> child >> i; ++count) EXPECT_EQ(i, next[child]++) << "process " << child;
     EXPECT_EQ(count, PROCESSES * UPDATES);
     // Nothing left beside the file: neither a new file nor the lock's.
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-        ++files;
-        EXPECT_EQ(entry.path().filename(), "Morvax14.lrn");
-    }
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(file_names_in(folder.path()), std::vector<std::string>{"Morvax14.lrn"});
 }
 
 TEST(UpdateFile, AMergeWithNothingToWriteLeavesNoFileBehind) {
@@ -254,16 +249,14 @@ TEST(LocksRefused, UpdatesWriteWithoutTheLockAndLeaveNoEmptyFileBehind) {
         replace_file_before_rename = nullptr;
         EXPECT_EQ(done, c.expected) << "error " << error;
         EXPECT_GT(refused.refusals(), 0);
-        std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            left.push_back(entry.path().filename());
         if (done == FileUpdate::WRITTEN) {
             EXPECT_EQ(read_file(path), (c.file_there ? old_records : magic) + new_record);
         } else if (c.file_there) {
             EXPECT_EQ(read_file(path), old_records);
         }
         const bool file_expected = c.file_there || done == FileUpdate::WRITTEN;
-        EXPECT_EQ(left, file_expected ? std::vector<std::string>{"Morvax14.lrn"} : std::vector<std::string>{});
+        EXPECT_EQ(file_names_in(folder.path()),
+                  file_expected ? std::vector<std::string>{"Morvax14.lrn"} : std::vector<std::string>{});
     }
 }
 

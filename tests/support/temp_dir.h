@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -17,6 +18,9 @@ public:
 private:
     std::string path_;
 };
+
+// The names of the entries of a folder, sorted.
+std::vector<std::string> file_names_in(const std::string& folder);
 
 // The whole content of a file, empty when it can't be read.
 std::string read_file(const std::string& path);
