@@ -169,7 +169,10 @@ int qsearch(Position* pos, int ply, int qdepth, int alpha, int beta, uint32_t fl
             evasion_state = 2;
             prune_base = QS_PRUNE_FLOOR;
         } else {
-            prune_base = stand_pat - pos->hanging_sum[side] - 1;
+            // A lost position's estimate stays a score, never a mate: far
+            // enough below the evaluation's limit it would read as one (or
+            // beyond any), and a parent would count it as mating.
+            prune_base = std::max(stand_pat - pos->hanging_sum[side] - 1, -EVAL_SCORE_LIMIT);
             best = prune_base;
         }
         if (!(flags & qs_stood_pat_bit(side)) && evasion_count > qs_move_count_limits[level_index(qdepth)] &&

@@ -443,6 +443,10 @@ void sort_root_moves_by_nodes() {
             if (root_moves[j].nodes > root_moves[best].nodes) best = j;
         if (best != i) std::swap(root_moves[i], root_moves[best]);
     }
+    // A known result was never searched and has no nodes: the sort sinks
+    // it, but the first entry is the move played when the search stops
+    // before the next iteration.
+    bring_best_known_result_first();
 }
 
 int report_root_result(int index) {

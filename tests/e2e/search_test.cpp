@@ -85,6 +85,68 @@ TEST_F(SearchCommands, FindsTheMateInOne) {
     EXPECT_EQ(best_of(until_bestmove()), "h5f7");
 }
 
+// A result known before the search (a mate in one, a draw by rule that saves
+// a lost game) is never searched: whatever ends the search, right after its
+// first iteration or on a small clock, it is the move played and the line
+// shown, line 1 with MultiPV.
+TEST_F(SearchCommands, AKnownResultIsPlayedWhateverStopsTheSearch) {
+    struct Case {
+        const char* position;
+        const char* go;
+        int multi_pv;
+        const char* best;
+        const char* score;  // of the last line shown for the best move
+    };
+    const char* const ep_mate = "fen 5K2/8/2qk4/2nPp3/3r4/6B1/B7/3R4 w - e6 0 1";  // d5xe6 en passant mates
+    const char* const back_rank = "fen r1b3k1/2p2rpp/p7/1p6/3P3q/1BP3bP/PP4P1/RNB1R1K1 w - - 0 1";
+    const char* const black_ep_mate = "fen 8/2N3p1/5b2/k1B2P2/pP4R1/8/K1nn4/8 b - b3 0 1";  // a4xb3 en passant
+    // White, a queen down, repeats the position a third time with Kh1.
+    const char* const saving_draw =
+        "fen k7/pp6/8/8/8/8/q6P/7K w - - 0 1 moves h1g1 a2b2 g1h1 b2a2 h1g1 a2b2 g1h1 b2a2 h1g1 a2b2";
+    const Case cases[] = {
+        {ep_mate, "go depth 1", 1, "d5e6", "score mate 1"},
+        {ep_mate, "go wtime 500 btime 500", 1, "d5e6", "score mate 1"},
+        {back_rank, "go depth 1", 1, "e1e8", "score mate 1"},
+        {back_rank, "go wtime 500 btime 500", 1, "e1e8", "score mate 1"},
+        {back_rank, "go nodes 1000", 1, "e1e8", "score mate 1"},
+        {black_ep_mate, "go depth 1", 1, "a4b3", "score mate 1"},
+        {black_ep_mate, "go depth 1", 3, "a4b3", "multipv 1 depth 1 .*score mate 1 pv a4b3"},
+        {saving_draw, "go depth 1", 1, "g1h1", "score cp 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.position) + " / " + c.go + " / MultiPV " + std::to_string(c.multi_pv));
+        engine_->send("setoption name MultiPV value " + std::to_string(c.multi_pv));
+        engine_->send("ucinewgame");
+        engine_->send(std::string("position ") + c.position);
+        engine_->send(c.go);
+        const auto lines = until_bestmove();
+        EXPECT_EQ(best_of(lines), c.best);
+        // The last line that shows the best move's score.
+        std::string shown;
+        for (const std::string& line : lines)
+            if (line.find(" score ") != std::string::npos &&
+                (c.multi_pv == 1 || line.find("multipv 1 ") != std::string::npos))
+                shown = line;
+        EXPECT_TRUE(std::regex_search(shown, std::regex(c.score))) << shown;
+        EXPECT_TRUE(std::regex_search(shown, std::regex(std::string(" pv ") + c.best + "( |$)"))) << shown;
+    }
+}
+
+// A mate shown is the mate of the move shown and played. Here g4g3+ mates
+// only in two (Kxf2, Qe1#) and c5xd6 en passant mates at once: a lost
+// quiescence estimate once read as a mate a move shorter than it was.
+TEST_F(SearchCommands, AShownMateIsTheMoveItsOwn) {
+    for (const char* go : {"go mate 1", "go depth 2", "go depth 3"}) {
+        SCOPED_TRACE(go);
+        engine_->send("position fen 7n/BBP2P1P/8/P1PpK3/P5RR/5k2/Pn2NPN1/3Q2b1 w - d6 0 1");
+        engine_->send(go);
+        const auto lines = until_bestmove();
+        EXPECT_EQ(best_of(lines), "c5d6");
+        for (const std::string& line : lines)
+            if (line.find(" score mate 1 ") != std::string::npos) EXPECT_NE(line.find(" pv c5d6"), std::string::npos) << line;
+    }
+}
+
 TEST_F(SearchCommands, SearchMovesRestrictTheRoot) {
     engine_->send("position startpos");
     engine_->send("go depth 4 searchmoves a2a3 h2h3");

@@ -48,6 +48,22 @@ TEST_F(SearchReference, MateInOneIsKnownAtTheRootAndStaysFirst) {
     }
 }
 
+// The score of every searched root move stays that of its own line: g4g3+
+// mates in two (Kxf2, Qe1#), never in one; only c5xd6 en passant, known
+// before the search, mates at once.
+TEST_F(SearchReference, SearchedScoresNeverShortenAMate) {
+    ASSERT_TRUE(set_search_position("7n/BBP2P1P/8/P1PpK3/P5RR/5k2/Pn2NPN1/3Q2b1 w - d6 0 1"));
+    for (int depth = 1; depth <= 3; ++depth) {
+        SCOPED_TRACE(depth);
+        FixedDepthResult result = search_fixed_depth(depth);
+        EXPECT_EQ(move_text(result.best), "c5d6");
+        EXPECT_EQ(result.root_score, mate_in(1));
+        for (int i = 0; i < root_move_count; ++i)
+            if (!(root_moves[i].flags & RM_KNOWN))
+                EXPECT_LE(root_moves[i].score, mate_in(2)) << move_text(root_moves[i].line[1] & MOVE_IDENTITY_MASK);
+    }
+}
+
 TEST_F(SearchReference, DecidedRootsAreNotSearched) {
     struct {
         const char* fen;
