@@ -182,23 +182,32 @@ void print_final_line() {
     print_root_lines(depth);
 }
 
+// The "bestmove" answer.
+void answer_best_move() {
+    // Analysis and pondering end only when the interface says so.
+    while ((search_mode == SEARCH_MODE_INFINITE || search_mode == SEARCH_MODE_PONDER) && !stopped_by_interface())
+        search_services.process_input();
+    // Without a root move (a finished game, no position) the interface still
+    // gets its answer: the null move.
+    static const Move NO_LINE[3] = {NO_MOVE, NULL_MOVE, NO_MOVE};
+    bool has_line = root_move_count > 0 && root_moves[0].line && root_moves[0].line[1];
+    print_bestmove(has_line ? root_moves[0].line : NO_LINE);
+    searched_nodes = total_nodes;
+    searched_ms = last_bestmove_ms;
+}
+
 // The end of a search the interface started: the "bestmove" answer, and the
 // move booked in the game history with its time and search data.
 void play_best_move() {
     // A search that ended before its "info" output began (a quick mate, a
     // short move time, a finished game) still shows its result once.
     if (!pv_line_printed) print_final_line();
-    // Analysis and pondering end only when the interface says so.
-    while ((search_mode == SEARCH_MODE_INFINITE || search_mode == SEARCH_MODE_PONDER) &&
-           stop_reason != STOP_COMMAND)
-        search_services.process_input();
-    // Without a root move (a finished game) the interface still gets its
-    // answer: the null move.
-    static const Move NO_LINE[3] = {NO_MOVE, NULL_MOVE, NO_MOVE};
-    bool has_line = root_move_count > 0 && root_moves[0].line && root_moves[0].line[1];
-    print_bestmove(has_line ? root_moves[0].line : NO_LINE);
-    searched_nodes = total_nodes;
-    searched_ms = last_bestmove_ms;
+    answer_best_move();
+    // No move of a game: the end of the run ended the search (no interface
+    // will play its move, and the game ends where the interface left it),
+    // or the game has ended ("ucinewgame" without a "position"), and stays
+    // ended until the interface sets up a position or plays a move.
+    if (stop_reason == STOP_END_OF_RUN || game_ended) return;
     Move best = root_move_count > 0 ? root_moves[0].line[1] : NO_MOVE;
     if (!best) return;
     int side = main_position.side;
@@ -214,6 +223,19 @@ void play_best_move() {
     // interface plays it. Analysis and a ponder search that was stopped
     // played nothing.
     if (search_mode == SEARCH_MODE_NORMAL) hold_engine_move();
+}
+
+// The idle state a search of run mode `mode` leaves; think's result.
+int end_search(int mode) {
+    int result = stop_reason;
+    if (mode == SEARCH_MODE_NORMAL || search_mode == SEARCH_MODE_NORMAL) {
+        search_mode = stop_reason >= 128 ? 1 : 3;
+    } else {
+        search_mode = stop_reason < 20 ? 2 : 1;
+        result = 0x40;
+    }
+    iteration_depth = 0;
+    return result;
 }
 
 }  // namespace
@@ -301,15 +323,20 @@ int think(int side, int mode, int moves_to_go, int time_ms, int increment_ms) {
     // Only a search for the move (pondering that became one included) leaves
     // its score to compare with.
     if (search_mode == SEARCH_MODE_NORMAL) game_searches.previous_final_score = driver.root_score;
-    int result = stop_reason;
-    if (mode == SEARCH_MODE_NORMAL || search_mode == SEARCH_MODE_NORMAL) {
-        search_mode = stop_reason >= 128 ? 1 : 3;
-    } else {
-        search_mode = stop_reason < 20 ? 2 : 1;
-        result = 0x40;
-    }
-    iteration_depth = 0;
-    return result;
+    return end_search(mode);
+}
+
+int answer_without_position(int mode) {
+    reset_search_state();
+    search_mode = uint32_t(mode);
+    stop_reason = 0;
+    // No root, and no nodes of an earlier search in the answer.
+    root_move_count = 0;
+    main_position.nodes = 0;
+    main_position.merged_nodes = 0;
+    restart_move_timer();
+    answer_best_move();
+    return end_search(mode);
 }
 
 void forget_game_searches() { game_searches = GameSearches{}; }

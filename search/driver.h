@@ -32,8 +32,13 @@ enum StopReasonCode : uint8_t {
     STOP_TIME_POLLED = 13,
     STOP_TIME_ITERATION = 14,
     STOP_COMMAND = 64,         // "stop", or a command that needs an idle engine
+    STOP_END_OF_RUN = 65,      // "quit", the end of input or an end signal: the run ends
 };
 extern uint8_t stop_reason;
+
+// The interface ended the search: "stop", a command that needs an idle
+// engine, or the end of the run.
+inline bool stopped_by_interface() { return stop_reason == STOP_COMMAND || stop_reason == STOP_END_OF_RUN; }
 
 // The driver's own values across the iterations of one search. Every search
 // starts them afresh: none of them means anything to the next search.
@@ -54,6 +59,12 @@ extern DriverState driver_state;
 // Runs a search for `side` in run mode `mode` with the clock values of the
 // side to move; the stop reason (0x40 outside the normal mode).
 int think(int side, int mode, int moves_to_go, int time_ms, int increment_ms);
+
+// A "go" with no position to search (the last one set up was refused):
+// nothing is searched, played or booked, and the interface gets the answer
+// of a game without moves, the null move, in analysis and pondering only on
+// "stop" (or "ponderhit"). The result is think's.
+int answer_without_position(int mode);
 
 // A new game ("ucinewgame", or a "position" of another game): the engine's
 // next search is its first of that game, and the last root score belongs

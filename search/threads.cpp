@@ -91,7 +91,11 @@ void signal_stop(uint8_t reason) {
 }
 
 void stop_running_search() {
-    if (search_mode & 4) signal_stop(STOP_COMMAND);
+    if ((search_mode & 4) && stop_reason != STOP_END_OF_RUN) signal_stop(STOP_COMMAND);
+}
+
+void stop_search_for_end_of_run() {
+    if (search_mode & 4) signal_stop(STOP_END_OF_RUN);
 }
 
 void stop_threads() {

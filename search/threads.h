@@ -77,8 +77,12 @@ bool wait_on_thread_event_ms(int t, uint32_t milliseconds);
 
 // Sets the stop reason and tells every thread to stop.
 void signal_stop(uint8_t reason);
-// Stops the running search, if any, as a "stop" command does.
+// Stops the running search, if any, as a "stop" command does. A search that
+// the end of the run stopped keeps that reason.
 void stop_running_search();
+// Stops the running search, if any, because the run ends ("quit", the end
+// of input, an end signal): no interface will play its move.
+void stop_search_for_end_of_run();
 
 // Ends the worker threads: each is told to stop and leave, woken, waited
 // for until none is busy, and joined. Runs before the tables they read are

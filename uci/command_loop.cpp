@@ -39,10 +39,11 @@ int lost_input_error = -1;
 
 // Loss of input is the end of the run, but not of its work: no command
 // can come any more, so the line is taken as "quit", which stops a running
-// search (its move is booked as after any stop) and ends the game (book
-// learning, the saved game); the shutdown then saves the learning file. The
-// loss itself is recorded after that, by end_of_run. A signal that asks for
-// the end reaches here the same way, as the end of input.
+// search (it answers, but no interface will play its move, so the game does
+// not get it) and ends the game (book learning, the saved game); the
+// shutdown then saves the learning file. The loss itself is recorded after
+// that, by end_of_run. A signal that asks for the end reaches here the same
+// way, as the end of input.
 void take_lost_input_as_quit(int error) {
     lost_input_error = error;
     std::strcpy(command_line, "quit");

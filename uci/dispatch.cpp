@@ -21,6 +21,7 @@
 #include "search/polling.h"
 #include "search/root.h"
 #include "search/saved_settings.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "uci/command_loop.h"
@@ -128,6 +129,11 @@ void play_position_moves(const char* cursor) {
 
 HeldGame held_game;
 
+// The last "position" that set one up was refused: until another is
+// accepted, the board is one the interface does not have, left by the
+// refusal. Nothing is searched or played on it.
+bool position_refused = false;
+
 std::vector<std::string> move_words(const char* cursor) {
     std::vector<std::string> words;
     for (Word word = take_word(&cursor); word.length; word = take_word(&cursor))
@@ -168,6 +174,11 @@ int handle_position(const char* text) {
         if (!cursor) cursor = "";
     }
     const bool moves_given = match_keyword("moves", &cursor);
+    // Moves alone need the board of a position set up.
+    if (!startpos && !fen && position_refused) {
+        if (moves_given) uci_print("info string no position set up, moves ignored\n");
+        return COMMAND_HANDLED;
+    }
     std::optional<std::string> start;
     if (startpos || fen) start = start_position_text(fen ? fen_text_start : nullptr);
     follow_game_held(start, moves_given ? move_words(cursor) : std::vector<std::string>());
@@ -177,9 +188,11 @@ int handle_position(const char* text) {
 
     if (startpos) {
         start_new_game();
+        position_refused = false;
     } else if (fen) {
         const char* reason = nullptr;
-        if (!parse_fen(fen_text_start, &reason)) {
+        position_refused = !parse_fen(fen_text_start, &reason);
+        if (position_refused) {
             uci_print("info string invalid FEN (%s), position and moves ignored\n", reason ? reason : "refused");
             return COMMAND_HANDLED;
         }
@@ -248,6 +261,13 @@ int handle_go(const char* cursor) {
         }
     }
 
+    // Without a position the interface has, there is nothing to search and
+    // no move to play: the answer is a finished game's. Move advice grades
+    // no moves.
+    if (position_refused) {
+        if (mode != SEARCH_MODE_ADVICE) answer_without_position(mode);
+        return COMMAND_HANDLED;
+    }
     int side = game_side_to_move();
     // Move advice searches for its time alone: no clock, no move played.
     if (mode == SEARCH_MODE_ADVICE) {
@@ -293,7 +313,11 @@ int dispatch_command(const char* line) {
     if (!*cursor) return COMMAND_HANDLED;
 
     if (match_keyword("quit", &cursor)) {
-        if (search_running()) return COMMAND_BUSY;
+        // The run ends with the search: its move is no move of the game.
+        if (search_running()) {
+            stop_search_for_end_of_run();
+            return COMMAND_BUSY;
+        }
         if (!quit_word) {
             end_game();
             quit_word = 1;
@@ -322,9 +346,12 @@ int dispatch_command(const char* line) {
         // Only a ponder search has anything to switch.
         if (search_mode == SEARCH_MODE_PONDER) {
             ponder_offset_ms = get_elapsed_ms();
-            int previous_score = current_game_record > game_records ? current_game_record[-1].score : 0;
-            record_move_time(0, 0, 0, -previous_score, game_ply);
-            confirm_ponder_guess();
+            // Without a position there is no game to play the guess into.
+            if (!position_refused) {
+                int previous_score = current_game_record > game_records ? current_game_record[-1].score : 0;
+                record_move_time(0, 0, 0, -previous_score, game_ply);
+                confirm_ponder_guess();
+            }
             handle_ponderhit();
         }
         return COMMAND_HANDLED;
@@ -333,7 +360,7 @@ int dispatch_command(const char* line) {
         // After "stop" (or a command that needs an idle engine) the answer
         // follows the "bestmove". A search that ended by itself and waits for
         // "stop" (infinite analysis, pondering) is answered at once.
-        if (search_running() && stop_reason == STOP_COMMAND) return COMMAND_BUSY;
+        if (search_running() && stopped_by_interface()) return COMMAND_BUSY;
         uci_print("readyok\n");
         return COMMAND_HANDLED;
     }

@@ -225,4 +225,49 @@ TEST_F(GameEndTest, TwoShortGamesFromOneFenAreSavedApart) {
     }
 }
 
+// A game ends, and the interface's next "position" is refused (or none
+// comes): the engine has no board of the interface's. Its "go" searches
+// nothing and answers as on a finished game, in place of a move of the
+// board the refusal left, which the interface would take for an illegal
+// one; that answer is no move of any game, and the ended game stays ended:
+// it is saved once, as played. Moves alone have no board to be played on.
+// "go" after "ucinewgame" without a "position" still searches the board as
+// it stands, and its move does not make the ended game current again.
+TEST_F(GameEndTest, AGoAfterAnEndedGameSavesNothingAgain) {
+    const std::string unreadable = "position fen 8/8/8/not a position w - - 0 1";
+    const std::string impossible = "position fen 2K5/8/8/8/8/8/pppppppp/rrrkrrrr b - - 0 1";
+    struct Case {
+        const char* name;
+        std::vector<std::string> after_game;  // what ends the game, and what follows
+        const char* go;
+        bool null_answer;  // "bestmove 0000", else a move of the board
+    };
+    const Case cases[] = {
+        {"new game, unreadable FEN", {"ucinewgame", unreadable}, "go depth 4", true},
+        {"impossible material", {impossible}, "go depth 3", true},
+        {"impossible material, then moves alone", {impossible, "position moves d2d4"}, "go depth 3", true},
+        {"new game, no position", {"ucinewgame"}, "go depth 4", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!engine_) SetUp();  // a fresh engine for each case
+        engine_->send("position startpos moves e2e4");
+        engine_->send("go depth 4");
+        best_move();
+        for (const std::string& line : c.after_game) engine_->send(line);
+        engine_->send(c.go);
+        const std::string answer = best_move().first;
+        if (c.null_answer)
+            EXPECT_EQ(answer, "0000");
+        else
+            EXPECT_TRUE(std::regex_match(answer, std::regex("[a-h][1-8][a-h][1-8]"))) << answer;
+        const std::vector<SavedGame> games = quit_and_read_saved_games();
+        ASSERT_EQ(games.size(), 1u);
+        EXPECT_EQ(games[0].plies, 2u) << games[0].text;
+        EXPECT_EQ(games[0].engine_moves, 1u) << games[0].text;
+        EXPECT_EQ(games[0].black, ENGINE);
+        EXPECT_EQ(games[0].white, "Player");
+    }
+}
+
 }  // namespace

@@ -278,4 +278,61 @@ TEST(EndSignalIgnoredByTheParent, StaysIgnored) {
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(20000), 0);
 }
+
+// ---- The end of the run during a game search -------------------------------
+
+enum class SearchEnd { QUIT, INPUT_CLOSED, SIGTERM_SENT, STOP_THEN_QUIT };
+struct GameSearchEnd {
+    const char* name;
+    SearchEnd end;
+    size_t plies;  // of the saved game
+};
+void PrintTo(const GameSearchEnd& c, std::ostream* out) { *out << c.name; }
+
+class EndDuringGameSearch : public ::testing::TestWithParam<GameSearchEnd> {};
+
+// The engine searches its move on a long clock, and the run ends meanwhile
+// ("quit", the input closed, SIGTERM): the search stops and still answers,
+// but no interface will play that move, and the saved game ends where the
+// interface left it. "stop" ends the search alone: its move is the one to
+// play, and the game is saved with it.
+TEST_P(EndDuringGameSearch, TheSavedGameHoldsOnlyMovesToBePlayed) {
+    const GameSearchEnd& c = GetParam();
+    EngineProcess engine(VUDU.path);
+    start_uci(engine);
+    engine.send("position startpos moves e2e4 e7e5");
+    engine.send("go wtime 600000 btime 600000");
+    ASSERT_TRUE(engine.read_until_prefix("info depth ", 60000)) << "no search";
+    switch (c.end) {
+        case SearchEnd::QUIT: engine.send("quit"); break;
+        case SearchEnd::INPUT_CLOSED: engine.close_input(); break;
+        case SearchEnd::SIGTERM_SENT: engine.send_signal(SIGTERM); break;
+        case SearchEnd::STOP_THEN_QUIT: engine.send("stop"); break;
+    }
+    const auto best = engine.read_until_prefix("bestmove ", 60000);
+    ASSERT_TRUE(best) << "no answer";
+    EXPECT_EQ(best->find("bestmove 0000"), std::string::npos) << "no move found: " << *best;
+    std::string games;
+    if (c.end == SearchEnd::INPUT_CLOSED) {
+        EXPECT_EQ(engine.wait_exit(20000), LOST_INPUT_EXIT);
+        games = saved_games_then_loss(engine, VUDU.autosave_file);
+    } else if (c.end == SearchEnd::SIGTERM_SENT) {
+        expect_ended_by(engine, SIGTERM);
+        games = read_file(engine.folder().file(VUDU.autosave_file));
+    } else {
+        if (c.end == SearchEnd::STOP_THEN_QUIT) engine.send("quit");
+        EXPECT_EQ(engine.wait_exit(20000), 0);
+        games = read_file(engine.folder().file(VUDU.autosave_file));
+    }
+    EXPECT_NE(games.find("1.e4 {0} e5 {0}"), std::string::npos) << games;
+    EXPECT_EQ(plies_read(games), c.plies) << games;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndDuringGameSearch,
+                         ::testing::Values(GameSearchEnd{"quit", SearchEnd::QUIT, 2},
+                                           GameSearchEnd{"input_closed", SearchEnd::INPUT_CLOSED, 2},
+                                           GameSearchEnd{"sigterm", SearchEnd::SIGTERM_SENT, 2},
+                                           GameSearchEnd{"stop", SearchEnd::STOP_THEN_QUIT, 3}),
+                         [](const ::testing::TestParamInfo<GameSearchEnd>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -309,39 +309,56 @@ TEST_F(SearchCommands, NodeFiguresAreThoseOfTheirMoment) {
 
 // Every "go" is answered, a finished game too: the score of the position on
 // a line without moves, then the null move; analysis and pondering still
-// wait for "stop".
+// wait for "stop" (or "ponderhit"). A position that was refused leaves no
+// board to search: its "go" answers as on a finished game, without a score
+// to show, and not with a move of the board before it.
 TEST_F(SearchCommands, AFinishedGameAnswersTheNullMove) {
     const char* const mated = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
     const char* const stalemate = "k7/1nK5/1P6/3B4/8/8/8/8 b - - 0 1";  // the pinned knight has moves, none legal
+    const char* const refused = "2K5/8/8/8/8/8/pppppppp/rrrkrrrr b - - 0 1";  // impossible material
+    const char* const refusal = "info string invalid FEN \\(impossible material\\), position and moves ignored";
     struct Case {
         const char* fen;
         const char* go;
-        const char* score;
+        std::string first_line;  // the line before the statistics line
+        const char* ender = "stop";  // what ends analysis and pondering
     };
     const Case cases[] = {
-        {mated, "go depth 3", "score mate 0"},       {stalemate, "go depth 3", "score cp 0"},
-        {mated, "go infinite", "score mate 0"},      {stalemate, "go infinite", "score cp 0"},
-        {mated, "go ponder wtime 1000 btime 1000", "score mate 0"},
+        {mated, "go depth 3", "info depth 0 .* score mate 0"},
+        {stalemate, "go depth 3", "info depth 0 .* score cp 0"},
+        {mated, "go infinite", "info depth 0 .* score mate 0"},
+        {stalemate, "go infinite", "info depth 0 .* score cp 0"},
+        {mated, "go ponder wtime 1000 btime 1000", "info depth 0 .* score mate 0"},
+        {refused, "go depth 3", refusal},
+        {refused, "go infinite", refusal},
+        {refused, "go ponder wtime 1000 btime 1000", refusal},
+        {refused, "go ponder wtime 1000 btime 1000", refusal, "ponderhit"},
     };
     for (const Case& c : cases) {
+        const std::string name = std::string(c.fen) + " " + c.go + " " + c.ender;
+        // The board before each case has moves: a refused position must not
+        // be answered with one of them.
+        engine_->send("position startpos moves e2e4");
         engine_->send(std::string("position fen ") + c.fen);
         engine_->send(c.go);
         engine_->send("isready");
         auto lines = engine_->read_until("readyok", 5000);
-        ASSERT_FALSE(lines.empty()) << c.go;
+        ASSERT_FALSE(lines.empty()) << name;
         bool waits = std::string(c.go).find("depth") == std::string::npos;
         if (waits) {
-            for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << c.go << ": " << line;
-            engine_->send("stop");
+            for (const std::string& line : lines) EXPECT_NE(line.rfind("bestmove", 0), 0u) << name << ": " << line;
+            engine_->send(c.ender);
             auto rest = until_bestmove(5000);
             lines.insert(lines.end(), rest.begin(), rest.end());
         }
         lines.erase(std::remove(lines.begin(), lines.end(), "readyok"), lines.end());
-        ASSERT_EQ(lines.size(), 3u) << c.fen << " " << c.go;
-        EXPECT_TRUE(std::regex_match(lines[0], std::regex(std::string("info depth 0 .* ") + c.score)))
-            << c.go << ": " << lines[0];
+        ASSERT_EQ(lines.size(), 3u) << name;
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(c.first_line))) << name << ": " << lines[0];
         EXPECT_EQ(lines[1].rfind("info time ", 0), 0u) << lines[1];
-        EXPECT_EQ(lines[2], "bestmove 0000 ") << c.fen << " " << c.go;
+        EXPECT_EQ(lines[2], "bestmove 0000 ") << name;
+        if (c.fen == refused) {
+            EXPECT_EQ(final_figures(lines).nodes, 0) << name << ": nothing is searched";
+        }
     }
 }
 
