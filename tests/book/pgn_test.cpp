@@ -80,8 +80,12 @@ TEST(PgnScore, ScoresAndMatesInTheMoveComments) {
         const char* text;
     } cases[] = {
         {-64, " -0.50/7} "}, {300, " 2.34/7} "},    {-1, " 0.00/7} "},   {128, " 1.00/7} "},
-        {-200, " -1.56/7} "}, {8191, " +M1/7} "},   {8187, " +M3/7} "},  {-8190, " -M1/7} "},
-        {-8186, " -M3/7} "},  {7800, " MATE N/7} "}, {-7800, " MATE N/7} "},
+        {-200, " -1.56/7} "}, {7800, " MATE N/7} "}, {-7800, " MATE N/7} "},
+        // A mate is counted in moves alike for both sides: White's (odd
+        // plies away) and Black's, and the mates the mover runs into (even).
+        {8191, " +M1/7} "},  {-8191, " -M1/7} "},  {8190, " +M1/7} "},  {-8190, " -M1/7} "},
+        {8189, " +M2/7} "},  {-8189, " -M2/7} "},  {8188, " +M2/7} "},  {-8188, " -M2/7} "},
+        {8187, " +M3/7} "},  {-8187, " -M3/7} "},  {8186, " +M3/7} "},  {-8186, " -M3/7} "},
     };
     for (const Case& c : cases) EXPECT_EQ(pgn_score_text(c.score, 7), c.text) << c.score;
 }

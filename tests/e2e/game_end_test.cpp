@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -126,6 +127,50 @@ TEST_F(GameEndTest, TheEnginesMatingMoveEndsTheSavedGame) {
     EXPECT_EQ(games[0].result, "1-0");
     EXPECT_EQ(games[0].white, ENGINE);
     EXPECT_EQ(games[0].text.substr(games[0].text.size() - 5), "1-0\n\n");
+}
+
+// A mate in two, given by the engine as Black and, mirrored, as White: each
+// of its moves is searched (the interface plays the only reply between
+// them), and the saved comments count the moves to the mate alike for both
+// sides, two before the first move and one before the mating move.
+TEST_F(GameEndTest, MateDistancesAreSavedAlikeForBothSides) {
+    struct Case {
+        const char* fen;
+        const char* first;   // the engine's first move, a check
+        const char* reply;   // the interface's only legal reply
+        const char* mate;    // the engine's mating move
+        const char* scores;  // the engine's two comments' scores
+        const char* result;
+    };
+    const Case cases[] = {
+        {"k3r3/4r3/8/8/8/8/5PPP/3R2K1 b - - 0 1", "e7e1", "d1e1", "e8e1", "-M2 -M1", "0-1"},
+        {"3r2k1/5ppp/8/8/8/8/4R3/K3R3 w - - 0 1", "e2e8", "d8e8", "e1e8", "+M2 +M1", "1-0"},
+    };
+    for (const Case& c : cases) {
+        engine_->send(std::string("position fen ") + c.fen);
+        engine_->send("go depth 6");
+        EXPECT_EQ(best_move().first, c.first) << c.fen;
+        engine_->send(std::string("position fen ") + c.fen + " moves " + c.first + " " + c.reply);
+        engine_->send("go depth 6");
+        EXPECT_EQ(best_move().first, c.mate) << c.fen;
+        engine_->send("ucinewgame");
+    }
+    sync();
+    const std::vector<SavedGame> games = saved_games(*engine_);
+    ASSERT_EQ(games.size(), std::size(cases));
+    const std::regex engine_score("\\{[0-9:]+ ([^}/]*)/[0-9]+\\}");
+    for (size_t i = 0; i < games.size(); ++i) {
+        const std::string& text = games[i].text;
+        std::string scores;
+        for (std::sregex_iterator it(text.begin(), text.end(), engine_score), end; it != end; ++it) {
+            if (!scores.empty()) scores += ' ';
+            scores += (*it)[1].str();
+        }
+        EXPECT_EQ(scores, cases[i].scores) << text;
+        EXPECT_EQ(games[i].plies, 3u) << text;
+        EXPECT_NE(text.find("# {"), std::string::npos) << text;
+        EXPECT_EQ(games[i].result, cases[i].result) << text;
+    }
 }
 
 // A game of one move from the interface and one from the engine, then
