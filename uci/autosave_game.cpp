@@ -1,5 +1,8 @@
 #include "uci/autosave_game.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "book/book.h"
 #include "book/pgn.h"
 #include "config/build_config.h"
@@ -97,10 +100,10 @@ std::string pgn_score_text(int v, int depth) {
     char text[48];
     if (v == 7800 || v == -7800) {
         std::snprintf(text, sizeof(text), " MATE N/%d} ", depth);
-    } else if (v > 7800) {
-        std::snprintf(text, sizeof(text), " +M%d/%d} ", (8193 - v) / 2, depth);
-    } else if (v < -7800) {
-        std::snprintf(text, sizeof(text), " -M%d/%d} ", (v + 8192) / 2, depth);
+    } else if (v > 7800 || v < -7800) {
+        // A mate p plies away scores 8192 - p for the side that gives it:
+        // the same count of moves to it whichever side that is.
+        std::snprintf(text, sizeof(text), " %cM%d/%d} ", v > 0 ? '+' : '-', (8193 - std::abs(v)) / 2, depth);
     } else {
         const int k = v * 100 / 128;
         const int l = v * 100 / 12800;

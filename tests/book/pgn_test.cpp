@@ -80,8 +80,12 @@ TEST(PgnScore, ScoresAndMatesInTheMoveComments) {
         const char* text;
     } cases[] = {
         {-64, " -0.50/7} "}, {300, " 2.34/7} "},    {-1, " 0.00/7} "},   {128, " 1.00/7} "},
-        {-200, " -1.56/7} "}, {8191, " +M1/7} "},   {8187, " +M3/7} "},  {-8190, " -M1/7} "},
-        {-8186, " -M3/7} "},  {7800, " MATE N/7} "}, {-7800, " MATE N/7} "},
+        {-200, " -1.56/7} "}, {7800, " MATE N/7} "}, {-7800, " MATE N/7} "},
+        // A mate is counted in moves alike for both sides: White's (odd
+        // plies away) and Black's, and the mates the mover runs into (even).
+        {8191, " +M1/7} "},  {-8191, " -M1/7} "},  {8190, " +M1/7} "},  {-8190, " -M1/7} "},
+        {8189, " +M2/7} "},  {-8189, " -M2/7} "},  {8188, " +M2/7} "},  {-8188, " -M2/7} "},
+        {8187, " +M3/7} "},  {-8187, " -M3/7} "},  {8186, " +M3/7} "},  {-8186, " -M3/7} "},
     };
     for (const Case& c : cases) EXPECT_EQ(pgn_score_text(c.score, 7), c.text) << c.score;
 }
@@ -125,6 +129,8 @@ TEST_F(PgnTest, AGameOverOnTheBoardTakesItsResultFromThere) {
         {"stalemate", "k7/8/8/7p/1K6/7P/8/2Q5 b - - 0 1", "h5h4 c1c7", 3, 900, -1, "1/2-1/2"},
         {"no mating material", "4k3/8/8/8/8/8/3r4/4KN2 w - - 0 1", "e1d2 e8e7", 3, -300, -1, "1/2-1/2"},
         {"a hundred plies without a capture or pawn move", START_FEN, "g1f3 g8f6", 3, -300, 100, "1/2-1/2"},
+        {"the start seen a third time", START_FEN, "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", 9, -300, -1,
+         "1/2-1/2"},
         // Bishops on squares of both colours can still mate: the score decides.
         {"a game that goes on", "4k3/8/8/8/8/b7/8/4KB2 w - - 0 1", "e1d1 a3b4", 3, -300, -1, "1-0"},
         // The engine's last word was a draw, but the interface's last move

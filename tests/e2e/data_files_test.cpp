@@ -304,12 +304,19 @@ TEST(SavedGames, EveryKindOfGameReadsBackWhole) {
         {"a brace in a folder of the settings comment",
          {"setoption name NalimovPath value /no/such}1-0 [x {y", "position startpos moves e2e4 e7e5 g1f3"}, "", "*", 3,
          "1.e4 {0} e5 {0} 2.Nf3 {0}"},
-        // The engine (Black, a queen down) scores its last move far below
-        // zero, but that move repeats the start a third time.
+        // The engine (Black, a queen down) repeats the start a third time,
+        // a draw its root knows (its move scored 0.00, unsearched).
         {"drawn by repetition",
          {"position fen " + queen_fen + " moves a1a2 e8d8 a2a1 d8e8 a1a2 e8d8 a2a1", "go depth 2 searchmoves d8e8",
           "wait", "position fen " + queen_fen + " moves a1a2 e8d8 a2a1 d8e8 a1a2 e8d8 a2a1 d8e8"},
          queen_fen, "1/2-1/2", 8, "1.Qa2 {0} Kd8 {0}"},
+        // One repetition short of it: the start is seen a second time only,
+        // the move is searched, the game goes on, and the engine's score
+        // (far below zero) gives the result.
+        {"a position seen twice is no draw",
+         {"position fen " + queen_fen + " moves a1a2 e8d8 a2a1", "go depth 2 searchmoves d8e8", "wait",
+          "position fen " + queen_fen + " moves a1a2 e8d8 a2a1 d8e8"},
+         queen_fen, "1-0", 4, "1.Qa2 {0} Kd8 {0} 2.Qa1 {0} Ke8 {"},
         {"mated, the engine never searched", {"position startpos moves f2f3 e7e5 g2g4 d8h4"}, "", "0-1", 4,
          "1.f3 {0} e5 {0} 2.g4 {0} Qh4# {0}"},
         {"from a FEN with Black to move", {"position fen 7k/8/6K1/8/8/8/8/R7 b - - 0 30 moves h8g8 a1a8"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -27,8 +28,9 @@ constexpr const char* ENGINE = "MORVAX 14 KELM";
 // A saved game as its reader sees it.
 struct SavedGame {
     std::string text;
-    size_t plies = 0;         // as the project's PGN reader plays them
-    size_t engine_moves = 0;  // moves with the engine's score and depth in their comment
+    size_t plies = 0;                // as the project's PGN reader plays them
+    std::vector<std::string> moves;  // the same, from and to square ("e2e4")
+    size_t engine_moves = 0;         // moves with the engine's score and depth in their comment
     std::string round, result, white, black;
 };
 
@@ -37,6 +39,8 @@ std::string tag(const std::string& game, const std::string& name) {
     const std::regex pattern("\\[" + name + " \"([^\"]*)\"\\]");
     return std::regex_search(game, found, pattern) ? found[1].str() : std::string();
 }
+
+std::string square_name(int square) { return {char('a' + square % 8), char('1' + square / 8)}; }
 
 std::vector<SavedGame> saved_games(const EngineProcess& engine) {
     const std::string path = engine.folder().file(PGN_FILE);
@@ -49,6 +53,8 @@ std::vector<SavedGame> saved_games(const EngineProcess& engine) {
         for (const BookBuildError& e : add_pgn_games(in, 1000, 0, 0, &moves))
             ADD_FAILURE() << "line " << e.line << ": " << e.message << "\n" << text;
         game.plies = moves.size();
+        for (const BookRecord& record : moves)
+            game.moves.push_back(square_name(record.move() >> 6 & 63) + square_name(record.move() & 63));
         const std::regex engine_comment("\\{[0-9:]+ [^}]*/[0-9]+\\}");
         game.engine_moves = size_t(std::distance(std::sregex_iterator(text.begin(), text.end(), engine_comment),
                                                  std::sregex_iterator()));
@@ -128,6 +134,50 @@ TEST_F(GameEndTest, TheEnginesMatingMoveEndsTheSavedGame) {
     EXPECT_EQ(games[0].text.substr(games[0].text.size() - 5), "1-0\n\n");
 }
 
+// A mate in two, given by the engine as Black and, mirrored, as White: each
+// of its moves is searched (the interface plays the only reply between
+// them), and the saved comments count the moves to the mate alike for both
+// sides, two before the first move and one before the mating move.
+TEST_F(GameEndTest, MateDistancesAreSavedAlikeForBothSides) {
+    struct Case {
+        const char* fen;
+        const char* first;   // the engine's first move, a check
+        const char* reply;   // the interface's only legal reply
+        const char* mate;    // the engine's mating move
+        const char* scores;  // the engine's two comments' scores
+        const char* result;
+    };
+    const Case cases[] = {
+        {"k3r3/4r3/8/8/8/8/5PPP/3R2K1 b - - 0 1", "e7e1", "d1e1", "e8e1", "-M2 -M1", "0-1"},
+        {"3r2k1/5ppp/8/8/8/8/4R3/K3R3 w - - 0 1", "e2e8", "d8e8", "e1e8", "+M2 +M1", "1-0"},
+    };
+    for (const Case& c : cases) {
+        engine_->send(std::string("position fen ") + c.fen);
+        engine_->send("go depth 6");
+        EXPECT_EQ(best_move().first, c.first) << c.fen;
+        engine_->send(std::string("position fen ") + c.fen + " moves " + c.first + " " + c.reply);
+        engine_->send("go depth 6");
+        EXPECT_EQ(best_move().first, c.mate) << c.fen;
+        engine_->send("ucinewgame");
+    }
+    sync();
+    const std::vector<SavedGame> games = saved_games(*engine_);
+    ASSERT_EQ(games.size(), std::size(cases));
+    const std::regex engine_score("\\{[0-9:]+ ([^}/]*)/[0-9]+\\}");
+    for (size_t i = 0; i < games.size(); ++i) {
+        const std::string& text = games[i].text;
+        std::string scores;
+        for (std::sregex_iterator it(text.begin(), text.end(), engine_score), end; it != end; ++it) {
+            if (!scores.empty()) scores += ' ';
+            scores += (*it)[1].str();
+        }
+        EXPECT_EQ(scores, cases[i].scores) << text;
+        EXPECT_EQ(games[i].moves, std::vector<std::string>({cases[i].first, cases[i].reply, cases[i].mate})) << text;
+        EXPECT_NE(text.find("# {"), std::string::npos) << text;
+        EXPECT_EQ(games[i].result, cases[i].result) << text;
+    }
+}
+
 // A game of one move from the interface and one from the engine, then
 // "quit": two plies, the engine's with the depth it searched.
 TEST_F(GameEndTest, AOneMoveGameThenQuitIsSavedWithTheEnginesReply) {
@@ -170,35 +220,43 @@ TEST_F(GameEndTest, APonderGuessIsPlayedOnlyOnPonderhit) {
     engine_->send("ucinewgame");
     engine_->send("ucinewgame");
 
-    // Game 1: a ponder miss, the game going on, then the engine's move.
-    const auto [reply, guess] = ponder_after_d4();
-    engine_->send("stop");
-    best_move();
-    const std::string played = guess == "g1f3" ? "b1c3" : "g1f3";
-    engine_->send("position startpos moves d2d4 " + reply + " " + played);
-    engine_->send("go wtime 4000 btime 4000");
-    best_move();
-    engine_->send("ucinewgame");
+    // Game 1: a ponder miss on the engine's first reply, the game going
+    // on with the move played, then the engine's move.
+    std::vector<std::vector<std::string>> moves;
+    {
+        const auto [reply, guess] = ponder_after_d4();
+        engine_->send("stop");
+        best_move();
+        const std::string played = guess == "g1f3" ? "b1c3" : "g1f3";
+        engine_->send("position startpos moves d2d4 " + reply + " " + played);
+        engine_->send("go wtime 4000 btime 4000");
+        moves.push_back({"d2d4", reply, played, best_move().first});
+        engine_->send("ucinewgame");
+    }
 
     // Game 2: "ponderhit", then the engine's move.
-    ponder_after_d4();
-    engine_->send("ponderhit");
-    best_move();
-    engine_->send("ucinewgame");
+    {
+        const auto [reply, guess] = ponder_after_d4();
+        engine_->send("ponderhit");
+        moves.push_back({"d2d4", reply, guess, best_move().first});
+        engine_->send("ucinewgame");
+    }
 
     // Game 3: the game ends while the engine ponders.
-    ponder_after_d4();
-    engine_->send("stop");
-    best_move();
-    engine_->send("ucinewgame");
+    {
+        const std::string reply = ponder_after_d4().first;
+        engine_->send("stop");
+        best_move();
+        moves.push_back({"d2d4", reply});
+        engine_->send("ucinewgame");
+    }
     sync();
 
     const std::vector<SavedGame> games = saved_games(*engine_);
     ASSERT_EQ(games.size(), 3u);
-    const size_t plies[] = {4, 4, 2};
     const size_t engine_moves[] = {2, 2, 1};
     for (size_t i = 0; i < games.size(); ++i) {
-        EXPECT_EQ(games[i].plies, plies[i]) << games[i].text;
+        EXPECT_EQ(games[i].moves, moves[i]) << games[i].text;
         EXPECT_EQ(games[i].engine_moves, engine_moves[i]) << games[i].text;
         EXPECT_EQ(games[i].round, std::to_string(i + 1)) << games[i].text;
     }

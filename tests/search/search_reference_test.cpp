@@ -85,19 +85,35 @@ TEST_F(SearchReference, DecidedRootsAreNotSearched) {
 
 TEST_F(SearchReference, DrawsByRuleAtTheRootAreKnown) {
     // The knights went out and back twice: going out once more repeats a
-    // position for the third time.
-    ASSERT_TRUE(set_search_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-                                    "g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8"));
-    search_fixed_depth(2);
-    const Move repeat = position_move("g1f3");
-    bool found = false;
-    for (int i = 0; i < root_move_count; ++i) {
-        if ((root_moves[i].line[1] & 0xFFF) != (repeat & 0xFFF)) continue;
-        found = true;
-        EXPECT_EQ(root_moves[i].flags & (RM_KNOWN | RM_KIND_MASK), RM_KNOWN | RM_REPETITION);
-        EXPECT_EQ(root_moves[i].score, 0);
+    // position for the third time, a draw known without a search. Out and
+    // back once: going out again shows the position a second time only, and
+    // the move is searched as any other.
+    struct Case {
+        const char* moves;
+        bool drawn;
+    } cases[] = {
+        {"g1f3 g8f6 f3g1 f6g8 g1f3 g8f6 f3g1 f6g8", true},
+        {"g1f3 g8f6 f3g1 f6g8", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moves);
+        ASSERT_TRUE(set_search_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", c.moves));
+        search_fixed_depth(2);
+        const Move repeat = position_move("g1f3");
+        bool found = false;
+        for (int i = 0; i < root_move_count; ++i) {
+            if ((root_moves[i].line[1] & 0xFFF) != (repeat & 0xFFF)) continue;
+            found = true;
+            if (c.drawn) {
+                EXPECT_EQ(root_moves[i].flags & (RM_KNOWN | RM_KIND_MASK), RM_KNOWN | RM_REPETITION);
+                EXPECT_EQ(root_moves[i].score, 0);
+            } else {
+                EXPECT_EQ(root_moves[i].flags & (RM_KNOWN | RM_KIND_MASK), 0u);
+                EXPECT_GT(root_moves[i].nodes, 0u);
+            }
+        }
+        EXPECT_TRUE(found);
     }
-    EXPECT_TRUE(found);
 
     // With 99 reversible plies behind (the clock of the interface's FEN),
     // every quiet piece move draws; a pawn move or a capture does not.

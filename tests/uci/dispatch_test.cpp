@@ -11,9 +11,13 @@
 #include "output_capture.h"
 #include "position/position.h"
 #include "search/driver.h"
+#include "search/hash_memory.h"
+#include "search/time_control.h"
+#include "search/tt.h"
 #include "uci/command_words.h"
 #include "uci/fen.h"
 #include "uci/new_game.h"
+#include "uci/options.h"
 
 namespace {
 
@@ -200,6 +204,37 @@ TEST_F(DispatchTest, APositionWithoutMovesForgetsTheOldGamesLaterMoves) {
         EXPECT_EQ(next.san_depth >> 10, 0) << start;
         EXPECT_EQ(next.clock_ms, 0) << start;
     }
+}
+
+// A "go" plans the search from the clock of the side to move, its increment
+// included: with the two increments apart, each side's plan is the one it
+// gets when both clocks carry its own increment, not the other side's.
+TEST_F(DispatchTest, TheTimePlanTakesTheIncrementOfTheSideToMove) {
+    if (!tt_allocated()) set_hash_size(4096);
+    const char* const positions[2] = {
+        "position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 4 4",
+    };
+    const int increments[2] = {1000, 5000};  // White's, Black's
+    OutputCapture output;
+    // The planned time of a one-ply search on the clock.
+    auto plan = [](const char* position, int winc, int binc) {
+        dispatch_command(position);
+        const std::string go = "go wtime 60000 btime 60000 winc " + std::to_string(winc) + " binc " +
+                               std::to_string(binc) + " depth 1";
+        EXPECT_EQ(dispatch_command(go.c_str()), COMMAND_HANDLED);
+        return soft_limit_ms;
+    };
+    for (int side = 0; side < 2; ++side) {
+        const int own = increments[side];
+        const int other = increments[side ^ 1];
+        const int64_t apart = plan(positions[side], increments[0], increments[1]);
+        EXPECT_EQ(apart, plan(positions[side], own, own)) << "side " << side;
+        EXPECT_NE(apart, plan(positions[side], other, other)) << "side " << side;
+    }
+    set_search_mode(TIME_MODE_NO_CLOCK, 0);
+    for (TimeControlPeriod& period : time_control) period = {0, 0, 0, PERIOD_UNUSED};
+    start_new_game();
 }
 
 TEST(Chess960Starts, FollowTheStandardNumbering) {
