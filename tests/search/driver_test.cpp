@@ -158,7 +158,7 @@ TEST_F(DriverSearchesTest, EveryGoStartsThePerSearchValuesAfresh) {
     OutputCapture output;
     for (const char* go : searches) {
         dispatch_command("position fen rnb1k1nr/ppp1pp2/6pp/1P1p2B1/2Pb4/5P1N/P3P1Pq/RN1QKB1R b KQkq - 0 10");
-        driver_state = DriverState{9, 500, -700, 700, -900, true, 12345, 6789, 88, true};
+        driver_state = DriverState{9, 500, -700, 700, -900, true, 12345, 6789, 88, true, true};
         time_extension_ms = -119000000;
         iterations_without_change = 6;
         reference_score = 333;
