@@ -3,11 +3,13 @@
 // search stopped and answered, the game saved, the run's learning written),
 // then the loss is recorded and the process ends with -1. An end asked for by
 // SIGTERM or SIGHUP ends the game the same way, records no loss and ends the
-// process by that signal.
+// process by that signal, also when nobody reads the engine's output; a
+// second one ends it at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -156,9 +158,10 @@ INSTANTIATE_TEST_SUITE_P(Programs, LostInputDuringSearch, ::testing::Values(VUDU
 
 // ---- An end asked for by a signal ---------------------------------------------
 
-// The signal ended the process, and no loss of input was recorded.
+// The signal ended the process, and no loss of input was recorded. The wait
+// is far beyond the end's deadline.
 void expect_ended_by(EngineProcess& engine, int signal) {
-    EXPECT_EQ(engine.wait_exit(20000), 128 + signal);
+    EXPECT_EQ(engine.wait_exit(30000), 128 + signal);
     EXPECT_EQ(engine.exit_signal(), signal);
     EXPECT_FALSE(std::filesystem::exists(engine.folder().file("debug.txt")));
     for (const char* name : {"VuduMorvax14AS.pgn", "Morvax14AS.pgn"})
@@ -201,25 +204,32 @@ TEST_P(EndSignalWithInputClosed, TheGameAndTheLearningAreSavedAndNoLossRecorded)
 INSTANTIATE_TEST_SUITE_P(Programs, EndSignalWithInputClosed, ::testing::Values(VUDU, SP, TX),
                          [](const ::testing::TestParamInfo<Program>& info) { return program_name(info.param.path); });
 
+// The game of the tests below, as the interface sends it.
+const std::string OPENING = "position startpos moves e2e4 e7e5 g1f3";
+
+void expect_opening_saved(const std::string& games_file) {
+    const std::string games = read_file(games_file);
+    EXPECT_NE(games.find("1.e4 {0} e5 {0} 2.Nf3 {0}"), std::string::npos) << games;
+    EXPECT_EQ(plies_read(games), 3u);
+}
+
 struct SignalCase {
     const char* name;
     Program program;
     int signal;
-    bool searching;     // else idle, waiting for input
-    int second_signal;  // sent after the search's answer; 0: none
+    bool searching;  // else idle, waiting for input
 };
 void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
 
 class EndSignal : public ::testing::TestWithParam<SignalCase> {};
 
 // The signal alone, the input left open: a running search answers as after
-// "stop", the game is saved, and the process ends by that signal. A second
-// signal while the end is under way changes nothing.
+// "stop", the game is saved, and the process ends by that signal.
 TEST_P(EndSignal, EndsTheGameAsQuitDoesAndThenTheProcessByTheSignal) {
     const SignalCase& c = GetParam();
     EngineProcess engine(c.program.path);
     start_uci(engine);
-    engine.send("position startpos moves e2e4 e7e5 g1f3");
+    engine.send(OPENING);
     if (c.searching) {
         engine.send("go infinite");
         ASSERT_TRUE(engine.read_until_prefix("info ", 20000)) << "no search";
@@ -231,21 +241,96 @@ TEST_P(EndSignal, EndsTheGameAsQuitDoesAndThenTheProcessByTheSignal) {
     if (c.searching) {
         EXPECT_TRUE(engine.read_until_prefix("bestmove ", 20000)) << "no answer";
     }
-    if (c.second_signal != 0) engine.send_signal(c.second_signal);
     expect_ended_by(engine, c.signal);
-    const std::string games = read_file(engine.folder().file(c.program.autosave_file));
-    EXPECT_NE(games.find("1.e4 {0} e5 {0} 2.Nf3 {0}"), std::string::npos) << games;
-    EXPECT_EQ(plies_read(games), 3u);
+    expect_opening_saved(engine.folder().file(c.program.autosave_file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndSignal,
-                         ::testing::Values(SignalCase{"vudu_idle", VUDU, SIGTERM, false, 0},
-                                           SignalCase{"tx_idle", TX, SIGTERM, false, 0},
-                                           SignalCase{"vudu_searching", VUDU, SIGTERM, true, SIGTERM},
-                                           SignalCase{"sp_searching_then_sighup", SP, SIGTERM, true, SIGHUP},
-                                           SignalCase{"tx_searching", TX, SIGTERM, true, 0},
-                                           SignalCase{"sp_sighup_searching", SP, SIGHUP, true, 0}),
+                         ::testing::Values(SignalCase{"vudu_idle", VUDU, SIGTERM, false},
+                                           SignalCase{"tx_idle", TX, SIGTERM, false},
+                                           SignalCase{"vudu_searching", VUDU, SIGTERM, true},
+                                           SignalCase{"sp_searching", SP, SIGTERM, true},
+                                           SignalCase{"tx_searching", TX, SIGTERM, true},
+                                           SignalCase{"sp_sighup_searching", SP, SIGHUP, true}),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+class EndSignalWithOutputUnread : public ::testing::TestWithParam<Program> {};
+
+// An interface that stopped reading the engine's output (hung, or a script
+// that never reads it) and then ends it by SIGTERM. The engine, blocked
+// writing its answers to the lines sent, gives the output up, takes the rest
+// of them without it, ends the game as "quit" does and ends by the signal.
+TEST_P(EndSignalWithOutputUnread, TheGameIsSavedAndTheProcessEndsByTheSignal) {
+    EngineProcess engine(GetParam().path);
+    start_uci(engine);
+    engine.send(OPENING);
+    std::string unanswerable;  // far more answers than the output pipe holds
+    for (int n = 0; n < 3000; ++n) unanswerable += "uci\n";
+    engine.send_raw(unanswerable);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // to be blocked by then (or soon after)
+    engine.send_signal(SIGTERM);
+    expect_ended_by(engine, SIGTERM);
+    expect_opening_saved(engine.folder().file(GetParam().autosave_file));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EndSignalWithOutputUnread, ::testing::Values(VUDU, SP, TX),
+                         [](const ::testing::TestParamInfo<Program>& info) { return program_name(info.param.path); });
+
+// Waits until another open of the file waits for its lock (as /proc/locks
+// shows); false when none did in time.
+bool lock_awaited(const std::string& file, int timeout_ms) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) return false;
+    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::istringstream locks(read_file("/proc/locks"));
+        for (std::string line; std::getline(locks, line);)
+            if (line.find(" -> ") != std::string::npos && line.find(inode) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+struct BlockedEndCase {
+    const char* name;
+    int second_signal;  // 0: none
+    int ended_by;
+};
+void PrintTo(const BlockedEndCase& c, std::ostream* out) { *out << c.name; }
+
+class EndSignalWithTheSaveBlocked : public ::testing::TestWithParam<BlockedEndCase> {};
+
+// The orderly end blocked where no request is looked for: the saved games'
+// lock, held here for the whole test as a hung engine sharing the folder
+// would hold it. SIGHUP asks for the end; the engine waits for the lock to
+// save the game. The end's deadline then ends the process by SIGHUP; a
+// second signal ends it at once by that one, so by SIGTERM.
+TEST_P(EndSignalWithTheSaveBlocked, TheProcessEndsAllTheSame) {
+    const BlockedEndCase& c = GetParam();
+    EngineProcess engine(VUDU.path);
+    start_uci(engine);
+    engine.send(OPENING);
+    engine.send("isready");
+    ASSERT_FALSE(engine.read_until("readyok", 20000).empty());
+    const std::string games_file = engine.folder().file(VUDU.autosave_file);
+    const int held = open(games_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    engine.send_signal(SIGHUP);
+    ASSERT_TRUE(lock_awaited(games_file, 20000)) << "the end does not save the game";
+    if (c.second_signal != 0) engine.send_signal(c.second_signal);
+    expect_ended_by(engine, c.ended_by);
+    EXPECT_EQ(read_file(games_file), "");  // the lock was never had
+    close(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndSignalWithTheSaveBlocked,
+                         ::testing::Values(BlockedEndCase{"at_the_deadline", 0, SIGHUP},
+                                           BlockedEndCase{"by_a_second_signal", SIGTERM, SIGTERM}),
+                         [](const ::testing::TestParamInfo<BlockedEndCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The signals are handled from the program's first output on, before the
 // start-up's calibration search: the lines the interface sent before the

@@ -1,7 +1,6 @@
 #include "platform/input.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/signals.h"
+#include "signal_sender.h"
 
 namespace {
 
@@ -113,18 +113,7 @@ TEST(InputEndRequest, ASignalToAnotherThreadWakesTheBlockedReaderAfterTheLinesSe
         int fds[2];
         if (pipe(fds) != 0) _exit(2);
         input_attach(fds[0]);
-        sigset_t end_signal;
-        sigemptyset(&end_signal);
-        sigaddset(&end_signal, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &end_signal, nullptr);
-        std::thread sender([] {
-            sigset_t open;
-            sigemptyset(&open);
-            sigaddset(&open, SIGTERM);
-            pthread_sigmask(SIG_UNBLOCK, &open, nullptr);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            kill(getpid(), SIGTERM);
-        });
+        std::thread sender = send_signal_from_another_thread(SIGTERM, std::chrono::milliseconds(200));
         if (write(fds[1], "isready\nsto", 11) != 11) _exit(3);
         std::vector<char> line(MAX_INPUT_LINE + 1);
         std::string seen;
