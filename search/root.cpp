@@ -267,7 +267,9 @@ void copy_child_line(Move* line, const Move* child) {
 
 // Known results are final: a known mate or draw by rule that scores above
 // the first entry becomes the first entry, so that a stop at any time plays
-// it (the sort by nodes sinks never-searched entries to the end).
+// it. Only the sort by nodes can put it elsewhere: it was never searched and
+// has no nodes. The other orderings keep it first (the sort by score, and
+// report_root_result, which moves no result ahead of a better known one).
 void bring_best_known_result_first() {
     int known = -1;
     for (int i = 0; i < root_move_count; ++i)
@@ -443,9 +445,6 @@ void sort_root_moves_by_nodes() {
             if (root_moves[j].nodes > root_moves[best].nodes) best = j;
         if (best != i) std::swap(root_moves[i], root_moves[best]);
     }
-    // A known result was never searched and has no nodes: the sort sinks
-    // it, but the first entry is the move played when the search stops
-    // before the next iteration.
     bring_best_known_result_first();
 }
 
@@ -548,8 +547,6 @@ int search_root(Position* pos, int depth) {
             unmake_move(pos);
         }
     }
-
-    bring_best_known_result_first();
 
     int fail_highs = 0, fail_lows = 0;
     bool searched_any = false;

@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndSignal,
                                            SignalCase{"sp_searching", SP, SIGTERM, true},
                                            SignalCase{"tx_searching", TX, SIGTERM, true},
                                            SignalCase{"sp_sighup_searching", SP, SIGHUP, true}),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 class EndSignalWithOutputUnread : public ::testing::TestWithParam<Program> {};
 
@@ -328,9 +328,7 @@ TEST_P(EndSignalWithTheSaveBlocked, TheProcessEndsAllTheSame) {
 INSTANTIATE_TEST_SUITE_P(Cases, EndSignalWithTheSaveBlocked,
                          ::testing::Values(BlockedEndCase{"at_the_deadline", 0, SIGHUP},
                                            BlockedEndCase{"by_a_second_signal", SIGTERM, SIGTERM}),
-                         [](const ::testing::TestParamInfo<BlockedEndCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         ::testing::PrintToStringParamName());
 
 // The signals are handled from the program's first output on, before the
 // start-up's calibration search: the lines the interface sent before the
@@ -397,18 +395,14 @@ TEST_P(EndDuringGameSearch, TheSavedGameHoldsOnlyMovesToBePlayed) {
     const auto best = engine.read_until_prefix("bestmove ", 60000);
     ASSERT_TRUE(best) << "no answer";
     EXPECT_EQ(best->find("bestmove 0000"), std::string::npos) << "no move found: " << *best;
-    std::string games;
-    if (c.end == SearchEnd::INPUT_CLOSED) {
-        EXPECT_EQ(engine.wait_exit(20000), LOST_INPUT_EXIT);
-        games = saved_games_then_loss(engine, VUDU.autosave_file);
-    } else if (c.end == SearchEnd::SIGTERM_SENT) {
+    if (c.end == SearchEnd::STOP_THEN_QUIT) engine.send("quit");
+    if (c.end == SearchEnd::SIGTERM_SENT)
         expect_ended_by(engine, SIGTERM);
-        games = read_file(engine.folder().file(VUDU.autosave_file));
-    } else {
-        if (c.end == SearchEnd::STOP_THEN_QUIT) engine.send("quit");
-        EXPECT_EQ(engine.wait_exit(20000), 0);
-        games = read_file(engine.folder().file(VUDU.autosave_file));
-    }
+    else
+        EXPECT_EQ(engine.wait_exit(20000), c.end == SearchEnd::INPUT_CLOSED ? LOST_INPUT_EXIT : 0);
+    const std::string games = c.end == SearchEnd::INPUT_CLOSED
+                                  ? saved_games_then_loss(engine, VUDU.autosave_file)
+                                  : read_file(engine.folder().file(VUDU.autosave_file));
     EXPECT_NE(games.find("1.e4 {0} e5 {0}"), std::string::npos) << games;
     EXPECT_EQ(plies_read(games), c.plies) << games;
 }
@@ -418,6 +412,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndDuringGameSearch,
                                            GameSearchEnd{"input_closed", SearchEnd::INPUT_CLOSED, 2},
                                            GameSearchEnd{"sigterm", SearchEnd::SIGTERM_SENT, 2},
                                            GameSearchEnd{"stop", SearchEnd::STOP_THEN_QUIT, 3}),
-                         [](const ::testing::TestParamInfo<GameSearchEnd>& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
